@@ -1,1 +1,17 @@
-int main() { return 0; }
+// Scoutrel (qry): finds files and directories by extended wildcard masks and
+// filters, on drives mapped onto the host's directory trees.
+#include "driver/application.h"
+#include "platform/break_signal.h"
+#include "platform/console_io.h"
+
+int main(int argc, char** argv) {
+  platform::installBreakHandler();
+  int code = 0;
+  {
+    Application application(argc, argv, LumString("QRY"), LumString("Scoutrel"));
+    application.run();
+    code = application.exitCode();
+  }
+  platform::flushOut();
+  return code;
+}

@@ -1,0 +1,143 @@
+#include "cmdline/argument_list.h"
+
+#include "platform/environment.h"
+
+namespace {
+
+bool isDelimiter(char c) { return c == ' ' || c == '\t'; }
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+}  // namespace
+
+ArgumentList::ArgumentList(int argc, const char* const* argv, const LumString& title,
+                           const LumString& defaultBaseName)
+    : title_(title) {
+  LumString programPath(argc > 0 && argv != nullptr ? argv[0] : nullptr);
+  baseName_ = baseNameFromPath(programPath, defaultBaseName);
+  tokens_.push_back(programPath.str());
+  std::string optionName = baseName_.str() + "OPT";
+  std::string options = platform::getEnv(optionName.c_str()).value_or("");
+  tokenize(options + " " + commandTailFromArgv(argc, argv));
+}
+
+ArgumentList::ArgumentList(const LumString& programPath, const LumString& optionText,
+                           const LumString& commandTail, const LumString& title,
+                           const LumString& defaultBaseName)
+    : title_(title), baseName_(baseNameFromPath(programPath, defaultBaseName)) {
+  tokens_.push_back(programPath.str());
+  tokenize(optionText.str() + " " + commandTail.str());
+}
+
+LumString ArgumentList::baseNameFromPath(const LumString& programPath,
+                                         const LumString& defaultBaseName) {
+  if (programPath.isNullOrEmpty()) return defaultBaseName;
+  std::string_view path = programPath.view();
+  std::size_t cut = path.find_last_of("/\\");
+  if (cut == std::string_view::npos) cut = path.rfind(':');
+  std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  name = name.substr(0, name.find('.'));
+  if (name.empty()) return defaultBaseName;
+  LumString base(name);
+  base.toUpper();
+  return base;
+}
+
+std::string ArgumentList::commandTailFromArgv(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg;
+    for (const char* p = argv[i]; *p != '\0'; ++p)
+      if (*p != '"') arg.push_back(*p);
+    bool quote = arg.empty() || arg.find_first_of(" \t") != std::string::npos;
+    if (i > 1) tail.push_back(' ');
+    if (quote) tail.push_back('"');
+    tail += arg;
+    if (quote) tail.push_back('"');
+  }
+  return tail;
+}
+
+void ArgumentList::tokenize(const std::string& text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (true) {
+    // Skip delimiters, and pairs of quotes met while skipping, so an empty
+    // quoted argument yields no token.
+    while (i < n) {
+      if (isDelimiter(text[i])) {
+        ++i;
+      } else if (text[i] == '"' && i + 1 < n && text[i + 1] == '"') {
+        i += 2;
+      } else {
+        break;
+      }
+    }
+    if (i >= n) break;
+    std::string token;
+    bool inQuotes = false;
+    while (i < n) {
+      char c = text[i];
+      if (c == '"') {
+        inQuotes = !inQuotes;
+        ++i;
+      } else if (isDelimiter(c) && !inQuotes) {
+        ++i;
+        break;
+      } else {
+        token.push_back(c);
+        ++i;
+      }
+    }
+    // Only 126 tokens besides the program path; the rest are dropped.
+    if (static_cast<int>(tokens_.size()) + 1 < kCapacity) tokens_.push_back(std::move(token));
+  }
+}
+
+void ArgumentList::appendLine(const LumString& text) { tokenize(text.str()); }
+
+LumString ArgumentList::scan() {
+  const char s1 = switchCharacters_.charAt(1);
+  const char s2 = switchCharacters_.charAt(2);
+  for (int index = cursor_; index < tokenCount(); ++index) {
+    if (index < 1) continue;  // the program path is never a result
+    const std::string& t = tokens_[static_cast<std::size_t>(index)];
+    bool isSwitch = !t.empty() && (t[0] == s1 || t[0] == s2);
+    if (wantedLetter_ != 0) {
+      if (!isSwitch || t.size() < 2) continue;
+      bool match = t[1] == wantedLetter_ ||
+                   (!caseSensitive_ && upperAscii(t[1]) == upperAscii(wantedLetter_));
+      if (!match) continue;
+      cursor_ = index + 1;
+      return LumString(std::string_view(t).substr(2));
+    }
+    if (isSwitch) continue;
+    cursor_ = index + 1;
+    return LumString(t);
+  }
+  return LumString();
+}
+
+LumString ArgumentList::firstSwitch(char letter, bool caseSensitive) {
+  wantedLetter_ = letter;
+  caseSensitive_ = caseSensitive;
+  cursor_ = 1;
+  return scan();
+}
+
+LumString ArgumentList::nextSwitch() { return scan(); }
+
+LumString ArgumentList::firstName() {
+  wantedLetter_ = 0;
+  cursor_ = 1;
+  return scan();
+}
+
+LumString ArgumentList::nextName() {
+  wantedLetter_ = 0;
+  return scan();
+}
+
+bool ArgumentList::hasSwitch(char letter, bool caseSensitive) {
+  return !firstSwitch(letter, caseSensitive).isNull();
+}

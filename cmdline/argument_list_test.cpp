@@ -1,0 +1,112 @@
+#include "cmdline/argument_list.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ArgumentList make(const char* options, const char* tail) {
+  return ArgumentList(LumString("/usr/bin/qry"), LumString(options), LumString(tail),
+                      LumString("Scoutrel"), LumString("QRY"));
+}
+
+std::vector<std::string> tokensOf(const ArgumentList& args) {
+  std::vector<std::string> out;
+  for (int i = 1; i < args.tokenCount(); ++i) out.push_back(args.token(i));
+  return out;
+}
+
+TEST(ArgumentList, TokenizerQuoteRules) {
+  static const struct {
+    const char* tail;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"", {}},
+      {"  \t ", {}},
+      {"a b\tc", {"a", "b", "c"}},
+      {"\"my file.txt\" /r", {"my file.txt", "/r"}},
+      {"\"\" x", {"x"}},
+      {"x \"\"", {"x"}},
+      {"/E\"ren %p\\%n %f.new\"", {"/Eren %p\\%n %f.new"}},
+      {"ab\"c d\"ef g", {"abc def", "g"}},
+      {"\"unclosed quote runs on", {"unclosed quote runs on"}},
+      {"\"\"abc", {"abc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(tokensOf(make("", c.tail)), c.tokens);
+  }
+}
+
+TEST(ArgumentList, OptionVariableComesFirst) {
+  auto args = make("/fs!", "C:\\*.TXT /r");
+  EXPECT_EQ(tokensOf(args), (std::vector<std::string>{"/fs!", "C:\\*.TXT", "/r"}));
+}
+
+TEST(ArgumentList, KeepsAtMost126Tokens) {
+  std::string tail;
+  for (int i = 0; i < 130; ++i) tail += "t" + std::to_string(i) + " ";
+  auto args = make("", tail.c_str());
+  EXPECT_EQ(args.tokenCount(), 127);
+  EXPECT_EQ(args.token(126), "t125");
+}
+
+TEST(ArgumentList, SwitchScans) {
+  auto args = make("/x*.bak", "-Xfoo name1 /b / - -s10 name2 /x");
+  LumString v = args.firstSwitch('x');
+  EXPECT_TRUE(v.equals("*.bak"));
+  v = args.nextSwitch();
+  EXPECT_TRUE(v.equals("foo"));
+  v = args.nextSwitch();
+  EXPECT_FALSE(v.isNull());
+  EXPECT_EQ(v.length(), 0u);  // given alone: empty, not null
+  EXPECT_TRUE(args.nextSwitch().isNull());
+
+  EXPECT_TRUE(args.firstSwitch('s').equals("10"));
+  EXPECT_TRUE(args.hasSwitch('B'));
+  EXPECT_FALSE(args.hasSwitch('q'));
+
+  // Names: switches, and lone "/" or "-", are never names.
+  EXPECT_TRUE(args.firstName().equals("name1"));
+  EXPECT_TRUE(args.nextName().equals("name2"));
+  EXPECT_TRUE(args.nextName().isNull());
+}
+
+TEST(ArgumentList, CaseSensitiveScanWhenAsked) {
+  auto args = make("", "/Ab /ac");
+  EXPECT_TRUE(args.firstSwitch('a', true).equals("c"));
+  EXPECT_TRUE(args.firstSwitch('a', false).equals("b"));
+}
+
+TEST(ArgumentList, AppendLineAddsTokensAfterExisting) {
+  auto args = make("", "/r");
+  args.appendLine(LumString("C:\\*.TXT /s1K"));
+  EXPECT_EQ(tokensOf(args), (std::vector<std::string>{"/r", "C:\\*.TXT", "/s1K"}));
+  EXPECT_TRUE(args.firstName().equals("C:\\*.TXT"));
+}
+
+TEST(ArgumentList, BaseNameFromProgramPath) {
+  static const struct {
+    const char* path;
+    const char* base;
+  } cases[] = {
+      {"/usr/local/bin/qry", "QRY"}, {"qry", "QRY"},   {"./find.exe", "FIND"},
+      {"C:\\TOOLS\\QRY.EXE", "QRY"}, {"", "QRY"},      {"/opt/x/.hidden", "QRY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_TRUE(ArgumentList::baseNameFromPath(LumString(c.path), LumString("QRY"))
+                    .equals(c.base));
+  }
+}
+
+TEST(ArgumentList, CommandTailRebuiltFromArgv) {
+  const char* argv[] = {"qry", "C:\\*.TXT", "my file", "", "/e\"x\"", "a\tb"};
+  EXPECT_EQ(ArgumentList::commandTailFromArgv(6, argv),
+            "C:\\*.TXT \"my file\" \"\" /ex \"a\tb\"");
+  // Round trip: each argument comes back as one token with its text.
+  auto args = make("", ArgumentList::commandTailFromArgv(6, argv).c_str());
+  EXPECT_EQ(tokensOf(args),
+            (std::vector<std::string>{"C:\\*.TXT", "my file", "/ex", "a\tb"}));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The process-wide settings that the option parser writes and the rest of the
+// program reads, with their initial values; and the flags of the directory
+// search that the parser and the filter switches set before the walk starts.
+// Both exist once per process (settings(), searchFlags()); tests reset them
+// with resetSettings().
+#pragma once
+
+#include <ctime>
+
+#include "core/lum_string.h"
+
+enum class MeterType { Path, Spinner };
+
+struct Settings {
+  bool helpRequested = false;
+  char helpTopic = 0;
+  bool showOverlayUse = false;
+
+  LumString wildcardDriveList{""};
+  bool wildcardDriveListSet = false;
+  LumString defaultDriveList{""};
+  bool defaultDriveListSet = false;
+  bool wildFloppy = false;
+  bool wildNetwork = true;
+  bool wildCdrom = true;
+  bool wildRamDrive = true;
+  bool wildSubstitute = true;
+
+  bool beepDone = false;
+  bool beepPrompt = false;
+  bool beepFound = false;
+  bool beepError = false;
+
+  char formatType = 'C';
+  LumString formatString{"NSDTAPZ"};
+  bool showSummary = true;
+  bool showMeter = true;
+  bool showFiles = true;
+  bool showTitle = true;
+  bool showExecuting = true;
+  MeterType meterType = MeterType::Path;
+
+  bool executeCommands = false;
+  bool confirmCommands = true;
+  LumString commandTemplate{""};
+
+  bool pauseOutput = false;
+  int pageLength = 24;
+  bool waitAtExit = false;
+  bool gotoMode = false;
+  int gotoNth = 0;
+
+  bool findOneOnly = false;
+  bool onePerSet = false;
+  bool onePerDrive = false;
+  bool onePerDirectory = false;
+  bool onePerArchive = false;
+
+  bool archiveSwitchGiven = false;
+  bool textFilterGiven = false;
+
+  bool interruptsAllowed = true;
+  bool quitKeyAllowed = true;
+  bool skipKeyAllowed = true;
+  bool gotoKeyAllowed = true;
+
+  bool outputIsFile = false;
+  // The name argument, upper-cased, trailing backslash removed.
+  LumString nameArgument{""};
+  LumString searchMask{""};
+  // Directories mode: the name argument ended in a backslash.
+  bool directoriesMode = false;
+
+  // Descriptions for the summary; null when the switch was not given.
+  LumString nameDescription{""};
+  LumString sizeDescription{""};
+  LumString dateDescription{""};
+  LumString timeDescription{""};
+  LumString attributeDescription;
+  LumString textDescription;
+
+  // When option parsing began; the summary measures the elapsed time from it.
+  std::time_t startTime = 0;
+};
+
+// Fields of the directory search that the option parser and the filter
+// switches set.
+struct SearchFlags {
+  bool recursive = true;
+  bool searchArchives = false;
+  bool onlyArchives = false;
+  bool directoriesMode = false;
+  bool searchHiddenDirectories = true;
+  bool onlyHiddenDirectories = false;
+  // The search mask handed to the directory listing already decides the
+  // name match.
+  bool maskHandledBySearch = true;
+  // Every listed entry passes without asking the filter chain; cleared as
+  // soon as any filter beyond a plain name mask is in force.
+  bool acceptAll = true;
+  LumString archiveExtensions{""};
+};
+
+Settings& settings();
+SearchFlags& searchFlags();
+void resetSettings();

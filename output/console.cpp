@@ -1,0 +1,21 @@
+#include "output/console.h"
+
+#include "platform/console_io.h"
+
+void printOut(const LumString& text) { platform::writeOut(text.view()); }
+void printOut(std::string_view text) { platform::writeOut(text); }
+
+void printOutBlock(std::ostringstream& block) {
+  platform::writeOut(block.view());
+  block.str(std::string());
+}
+
+void printErr(const LumString& text) { platform::writeErr(text.view()); }
+void printErr(std::string_view text) { platform::writeErr(text); }
+
+void printErrBlock(std::ostringstream& block) {
+  platform::writeErr(block.view());
+  block.str(std::string());
+}
+
+void beep() { platform::writeErr("\a"); }
