@@ -1,0 +1,59 @@
+// The state of one search run and its counters. Both exist once per process
+// (runState(), runStatistics()); the run, the key check, the summary and the
+// output read and write them. Counters are 64-bit: the 16-bit and 32-bit
+// widths of the original figures overflow on today's trees.
+#pragma once
+
+#include <cstdint>
+
+#include "core/lum_string.h"
+
+struct RunState {
+  // Current drive and directory when the search began, normalized, with a
+  // trailing backslash.
+  LumString homeDirectory{""};
+  // The summary's "Start Dir" and "Dir Mask" texts.
+  LumString startDirectory{""};
+  LumString directoryMask{""};
+  // Directory of the last found item (the found directory itself in
+  // directories mode), for the go-to at the end.
+  LumString lastFoundPath{""};
+  // Drive lists for the summary: "C:,D:," while the search runs; an
+  // asterisk marks a drive whose search was cut short.
+  LumString searchedDrives{""};
+  LumString inaccessibleDrives{""};
+  LumString coveredDrives{""};
+
+  bool stopDrive = false;
+  bool skipDrive = false;
+  bool aborted = false;
+  bool gotoTriggered = false;
+  bool insideArchive = false;
+  // Found items printed since the last pager prompt.
+  std::uint64_t linesSincePause = 0;
+};
+
+struct RunStatistics {
+  std::uint64_t itemsFound = 0;
+  std::uint64_t itemsFoundInArchives = 0;
+  std::uint64_t foundInDrive = 0;
+  std::uint64_t foundInDirectory = 0;
+  std::uint64_t foundInArchive = 0;
+  std::uint64_t totalBytes = 0;
+  std::uint64_t occupiedBytes = 0;
+  std::uint64_t clusterSize = 0;
+  std::uint64_t archiveBudget = 0;
+  std::uint64_t directoriesSearched = 0;
+  std::uint64_t archivesSearched = 0;
+  std::uint64_t directoriesWithMatches = 0;
+  std::uint64_t archivesWithMatches = 0;
+  std::uint64_t foundAtLastDirectory = 0;
+  std::uint64_t foundInArchivesAtLastCheck = 0;
+  std::uint64_t filesScanned = 0;
+  std::uint64_t filesNotScanned = 0;
+  std::uint64_t filesNotExtracted = 0;
+};
+
+RunState& runState();
+RunStatistics& runStatistics();
+void resetRunState();
