@@ -1,0 +1,252 @@
+#include "platform/dir_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "platform/drive_types.h"
+#include "platform/file_system.h"
+
+namespace platform {
+namespace {
+
+bool needsDetails = false;
+
+// Layout of the kernel's struct linux_dirent64.
+constexpr std::size_t kReclenOffset = 16;
+constexpr std::size_t kTypeOffset = 18;
+constexpr std::size_t kNameOffset = 19;
+constexpr std::size_t kReadBufferSize = 128 * 1024;
+
+int openDirectoryAt(int dirFd, const char* name, int extraFlags) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string withoutTrailingSlash(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  return path.substr(0, end);
+}
+
+bool statAt(int dirFd, const char* name, struct stat& st, int flags) {
+  return ::fstatat(dirFd, name, &st, flags) == 0;
+}
+
+}  // namespace
+
+void setListingNeedsDetails(bool needed) { needsDetails = needed; }
+
+bool listingNeedsDetails() { return needsDetails; }
+
+PackedStamp packTimestamp(std::int64_t unixSeconds) {
+  std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm tm{};
+  if (::localtime_r(&t, &tm) == nullptr || tm.tm_year + 1900 < 1980)
+    return {static_cast<std::uint16_t>(1 | 1 << 5), 0};
+  if (tm.tm_year + 1900 > 2107)
+    return {static_cast<std::uint16_t>(31 | 12 << 5 | 127 << 9),
+            static_cast<std::uint16_t>(29 | 59 << 5 | 23 << 11)};
+  PackedStamp stamp;
+  stamp.date = static_cast<std::uint16_t>(tm.tm_mday | (tm.tm_mon + 1) << 5 |
+                                          (tm.tm_year + 1900 - 1980) << 9);
+  // A leap second (60) still fits the five bits of the half-seconds field.
+  stamp.time = static_cast<std::uint16_t>(tm.tm_sec / 2 | tm.tm_min << 5 | tm.tm_hour << 11);
+  return stamp;
+}
+
+DirectoryListing::~DirectoryListing() { reset(); }
+
+DirectoryListing::DirectoryListing(DirectoryListing&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      hostPath_(std::move(other.hostPath_)),
+      checkPseudoMounts_(other.checkPseudoMounts_),
+      names_(std::move(other.names_)),
+      raw_(std::move(other.raw_)),
+      entries_(std::move(other.entries_)) {}
+
+DirectoryListing& DirectoryListing::operator=(DirectoryListing&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = std::exchange(other.fd_, -1);
+    hostPath_ = std::move(other.hostPath_);
+    checkPseudoMounts_ = other.checkPseudoMounts_;
+    // Moving a vector keeps its heap block, so the names stay where the
+    // entries point.
+    names_ = std::move(other.names_);
+    raw_ = std::move(other.raw_);
+    entries_ = std::move(other.entries_);
+  }
+  return *this;
+}
+
+void DirectoryListing::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  hostPath_.clear();
+  checkPseudoMounts_ = false;
+  names_.clear();
+  raw_.clear();
+  entries_.clear();
+}
+
+void DirectoryListing::close() { reset(); }
+
+bool DirectoryListing::open(const std::string& hostPath) {
+  reset();
+  fd_ = openDirectoryAt(AT_FDCWD, hostPath.c_str(), 0);
+  if (fd_ < 0) return false;
+  hostPath_ = withoutTrailingSlash(hostPath);
+  // The start directory may be named through a link; the mount table knows
+  // only real paths.
+  checkPseudoMounts_ = holdsPseudoMountPoint(hostPath_) || holdsPseudoMountPoint(realPath(hostPath_));
+  return read();
+}
+
+bool DirectoryListing::openChild(const DirectoryListing& parent, std::string_view name) {
+  std::string child(name);
+  std::string path = parent.childPath(name);
+  int parentFd = parent.fd();
+  reset();
+  if (parentFd < 0) return false;
+  fd_ = openDirectoryAt(parentFd, child.c_str(), O_NOFOLLOW);
+  if (fd_ < 0) return false;
+  hostPath_ = std::move(path);
+  checkPseudoMounts_ = holdsPseudoMountPoint(hostPath_);
+  return read();
+}
+
+std::string DirectoryListing::childPath(std::string_view name) const {
+  std::string path = hostPath_;
+  if (path != "/") path += '/';
+  path.append(name);
+  return path;
+}
+
+bool DirectoryListing::read() {
+  static thread_local std::vector<char> buffer(kReadBufferSize);
+  for (;;) {
+    long n;
+    do {
+      n = ::syscall(SYS_getdents64, fd_, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      reset();
+      return false;
+    }
+    // getdents64 signals the end only by a later call that returns zero.
+    if (n == 0) break;
+    for (long pos = 0; pos < n;) {
+      const char* record = buffer.data() + pos;
+      unsigned short reclen;
+      std::memcpy(&reclen, record + kReclenOffset, sizeof reclen);
+      pos += reclen;
+      const char* name = record + kNameOffset;
+      std::size_t length = ::strnlen(name, reclen - kNameOffset);
+      if (length == 0 || (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))))
+        continue;
+      // A name holding a backslash cannot be written as a program path.
+      if (std::memchr(name, '\\', length) != nullptr) continue;
+      raw_.push_back({static_cast<std::uint32_t>(names_.size()),
+                      static_cast<std::uint32_t>(length),
+                      static_cast<std::uint8_t>(record[kTypeOffset])});
+      names_.insert(names_.end(), name, name + length + 1);
+    }
+  }
+
+  entries_.resize(raw_.size());
+  for (std::size_t i = 0; i < raw_.size(); ++i) {
+    DirEntry& entry = entries_[i];
+    entry = DirEntry{};
+    entry.name = std::string_view(names_.data() + raw_[i].offset, raw_[i].length);
+    describe(entry, raw_[i].type, needsDetails);
+  }
+  std::sort(entries_.begin(), entries_.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+void DirectoryListing::fillDetails(DirEntry& entry) const {
+  if (entry.hasDetails || fd_ < 0) return;
+  describe(entry, DT_UNKNOWN, true);
+}
+
+void DirectoryListing::describe(DirEntry& entry, std::uint8_t type, bool details) const {
+  std::uint8_t attributes = entry.name[0] == '.' ? kAttrHidden : 0;
+  bool isDirectory = false;
+  bool isLink = type == DT_LNK;
+
+  if (!details && type != DT_UNKNOWN && type != DT_LNK) {
+    if (type == DT_DIR)
+      isDirectory = true;
+    else if (type != DT_REG)
+      attributes |= kAttrSystem;
+  } else {
+    const char* name = entry.name.data();  // NUL-terminated in the arena
+    struct stat st;
+    struct stat linkStat;
+    bool known;
+    if (isLink) {
+      known = statAt(fd_, name, st, 0);
+    } else {
+      known = statAt(fd_, name, st, AT_SYMLINK_NOFOLLOW);
+      if (known && S_ISLNK(st.st_mode)) {
+        isLink = true;
+        linkStat = st;
+        known = statAt(fd_, name, st, 0);
+      }
+    }
+    if (isLink && !known) {
+      // A dangling link: a system entry of size 0 with the link's own date.
+      attributes |= kAttrSystem;
+      if (details) {
+        entry.size = 0;
+        if (type == DT_LNK && !statAt(fd_, name, linkStat, AT_SYMLINK_NOFOLLOW))
+          linkStat = {};
+        PackedStamp stamp = packTimestamp(linkStat.st_mtime);
+        entry.date = stamp.date;
+        entry.time = stamp.time;
+        entry.hasDetails = true;
+      }
+    } else if (!known) {
+      // Gone or not examinable since the directory was read: keep what the
+      // directory itself said.
+      if (type == DT_DIR)
+        isDirectory = true;
+      else if (type != DT_REG && type != DT_UNKNOWN)
+        attributes |= kAttrSystem;
+    } else {
+      if (S_ISDIR(st.st_mode))
+        isDirectory = true;
+      else if (!S_ISREG(st.st_mode))
+        attributes |= kAttrSystem;
+      if (details) {
+        if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+        entry.size = isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+        PackedStamp stamp = packTimestamp(st.st_mtime);
+        entry.date = stamp.date;
+        entry.time = stamp.time;
+        entry.hasDetails = true;
+      }
+    }
+  }
+
+  if (isDirectory) attributes |= kAttrDirectory;
+  entry.attributes = attributes;
+  entry.isLink = isLink;
+  entry.noDescend =
+      isLink || (isDirectory && checkPseudoMounts_ && isPseudoMountPoint(childPath(entry.name)));
+}
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+// The directory listing: one directory read once, its entries sorted by name
+// byte-wise so every run gives the same order, each with the attribute byte,
+// packed date and time and size the rest of the program works with. This is
+// the hot path of the walk: a directory is read with getdents64 into a large
+// buffer, all names go into one arena owned by the listing, and an entry is
+// stat'ed only when the run needs details or its type is unknown or a link.
+//
+// The listing owns its directory descriptor while it is open, so a child can
+// be opened relative to it (openChild) and files in it can be opened by name
+// (InputFile::openAt). Masks are not applied here: callers match names with
+// the program's own patterns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/attributes.h"
+
+namespace platform {
+
+struct DirEntry {
+  // The name as the host spells it. Points into the listing's arena and is
+  // followed there by a NUL byte; valid while the listing is neither reopened
+  // nor destroyed.
+  std::string_view name;
+  std::uint64_t size = 0;   // 0 for a directory, a dangling link, or without details
+  std::uint16_t date = 0;   // day | month << 5 | (year - 1980) << 9, local time
+  std::uint16_t time = 0;   // seconds / 2 | minute << 5 | hour << 11
+  std::uint8_t attributes = 0;
+  bool isLink = false;      // a symbolic link (the fields describe its target)
+  bool noDescend = false;   // a link, or the mount point of a pseudo file system
+  bool hasDetails = false;  // size, date, time and the read-only bit are filled
+};
+
+// Decided once after the options are parsed: whether every entry needs its
+// size, date, time or read-only bit. Without it entries are typed from the
+// directory itself and stat'ed only when that type is unknown or a link.
+void setListingNeedsDetails(bool needed);
+bool listingNeedsDetails();
+
+// An entry is wanted when each of its hidden, system and directory bits is
+// also in set; read-only and archive never keep it out.
+inline bool attributesWanted(std::uint8_t entryAttributes, std::uint8_t set) {
+  constexpr std::uint8_t kSelective = kAttrHidden | kAttrSystem | kAttrDirectory;
+  return (entryAttributes & kSelective & ~set) == 0;
+}
+
+// Packed local date and time of a moment in seconds since the epoch.
+// Before 1980 gives 1-1-1980 0:00:00, after 2107 gives 12-31-2107 23:59:58.
+struct PackedStamp {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+PackedStamp packTimestamp(std::int64_t unixSeconds);
+
+class DirectoryListing {
+ public:
+  DirectoryListing() = default;
+  ~DirectoryListing();
+  DirectoryListing(const DirectoryListing&) = delete;
+  DirectoryListing& operator=(const DirectoryListing&) = delete;
+  DirectoryListing(DirectoryListing&& other) noexcept;
+  DirectoryListing& operator=(DirectoryListing&& other) noexcept;
+
+  // Reads the directory at hostPath (links followed). False, with no
+  // entries, when it cannot be opened or read. Reopening reuses the buffers.
+  bool open(const std::string& hostPath);
+  // Reads the subdirectory name of parent, relative to parent's descriptor,
+  // never through a symbolic link.
+  bool openChild(const DirectoryListing& parent, std::string_view name);
+  // Releases the descriptor and the entries.
+  void close();
+
+  const std::vector<DirEntry>& entries() const { return entries_; }
+  std::vector<DirEntry>& entries() { return entries_; }
+  // The directory's descriptor (-1 when not open).
+  int fd() const { return fd_; }
+  // Host path of the directory, without a trailing slash (except "/").
+  const std::string& hostPath() const { return hostPath_; }
+  // Host path of an entry of this directory.
+  std::string childPath(std::string_view name) const;
+
+  // Stats one entry of this listing when it was listed without details.
+  void fillDetails(DirEntry& entry) const;
+
+ private:
+  struct RawEntry {
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint8_t type;
+  };
+
+  bool read();
+  void describe(DirEntry& entry, std::uint8_t type, bool details) const;
+  void reset();
+
+  int fd_ = -1;
+  std::string hostPath_;
+  bool checkPseudoMounts_ = false;
+  std::vector<char> names_;  // the name arena, each name NUL-terminated
+  std::vector<RawEntry> raw_;
+  std::vector<DirEntry> entries_;
+};
+
+}  // namespace platform

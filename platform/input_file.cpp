@@ -1,0 +1,92 @@
+#include "platform/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace platform {
+namespace {
+
+int openRetrying(int dirFd, const char* name, int flags) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+InputFile::~InputFile() { close(); }
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(std::exchange(other.size_, 0)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+bool InputFile::open(const std::string& hostPath) { return openAt(AT_FDCWD, hostPath); }
+
+bool InputFile::openAt(int directoryFd, std::string_view name) {
+  close();
+  std::string path(name);
+  // Look before opening: opening a device can have effects of its own (a
+  // tape rewinds), and opening a FIFO waits for a writer.
+  struct stat st;
+  if (::fstatat(directoryFd, path.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+  // O_NONBLOCK keeps a FIFO swapped in after the check from blocking the open;
+  // the type is checked again on the descriptor itself.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = openRetrying(directoryFd, path.c_str(), flags | O_NOATIME);
+  // O_NOATIME is refused with EPERM for files the user does not own.
+  if (fd < 0 && errno == EPERM) fd = openRetrying(directoryFd, path.c_str(), flags);
+  if (fd < 0) return false;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+std::int64_t InputFile::read(void* buffer, std::size_t capacity) {
+  if (fd_ < 0) return -1;
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer, capacity);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+std::int64_t InputFile::readAt(void* buffer, std::size_t capacity, std::uint64_t offset) {
+  if (fd_ < 0) return -1;
+  ssize_t n;
+  do {
+    n = ::pread(fd_, buffer, capacity, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+bool InputFile::seek(std::uint64_t offset) {
+  return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+void InputFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// A file opened for reading as raw bytes, for the text content scan and the
+// archive readers. Only regular files open: a FIFO, device, socket or
+// directory fails like a file that cannot be opened, since reading one could
+// block or never end. Reading does not change the access time where the
+// kernel allows O_NOATIME. The descriptor is close-on-exec and is closed by
+// the destructor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+
+  // Opens by host path, or by name relative to an open directory descriptor
+  // (DirectoryListing::fd()). Links are followed. Closes any file open
+  // before. False when the target is not a regular file or cannot be opened.
+  bool open(const std::string& hostPath);
+  bool openAt(int directoryFd, std::string_view name);
+
+  bool isOpen() const { return fd_ >= 0; }
+  // Size in bytes when it was opened.
+  std::uint64_t size() const { return size_; }
+  // Reads up to capacity bytes into buffer: the count read, 0 at the end of
+  // the file, -1 on an error. Interrupted reads are retried.
+  std::int64_t read(void* buffer, std::size_t capacity);
+  // Reads from an absolute offset without moving the file position (the
+  // archive readers jump between headers).
+  std::int64_t readAt(void* buffer, std::size_t capacity, std::uint64_t offset);
+  // Moves the file position to an absolute offset; false on an error.
+  bool seek(std::uint64_t offset);
+  void close();
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace platform
