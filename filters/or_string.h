@@ -1,0 +1,66 @@
+// OrString: a wildcard pattern that may also hold alternatives, written with
+// separators (default ",/") and brackets (default "[]"):
+// "*.[COM,EXE,BAT]" stands for *.COM, *.EXE and *.BAT, and
+// "[BASKET,BASE,FOOT]BALL" for BASKETBALL, BASEBALL and FOOTBALL. expand()
+// turns it into the plain patterns it stands for.
+//
+// Order matters: the filters list the alternatives in their descriptions in
+// the order expand() produces them, which follows from lists that insert at
+// the front (the last alternative of a separator list comes first, a row of
+// groups multiplies out last combination first). An unclosed bracket is
+// closed at the end of the text; a stray close bracket only ends a group.
+//
+// An OrString owns its text, separators and brackets; expand() adds new
+// OrStrings to the list it is given, which owns them as that list says.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filters/wild_string.h"
+
+class List;
+
+class OrString : public WildString {
+ public:
+  OrString() = default;  // empty text, default separators and brackets
+  OrString(const char* text) : WildString(text) {}         // NOLINT
+  OrString(const LumString& text) : WildString(text) {}    // NOLINT
+  OrString(std::string_view text) : WildString(text) {}    // NOLINT
+  OrString(const OrString& other) = default;
+  OrString& operator=(const OrString& other) = default;
+
+  std::uint16_t classNumber() const override { return 260; }
+  const char* className() const override { return "OrString"; }
+
+  // Removes the next group from the front of the text and returns it, with
+  // these separators and brackets.
+  virtual OrString nextGroup();
+  // Adds one new OrString per alternative to the front of list, keeping
+  // their order (an empty list then iterates them in expansion order).
+  virtual void expand(List& list) const;
+  // The text holds a bracket or one of the first two separators.
+  virtual bool hasAlternatives() const;
+
+  // 1-based position of the first separator outside brackets; 0 if none.
+  Pos nextSeparator() const;
+
+  void setSeparators(const LumString& separators) { separators_ = separators; }
+  // Also sets the open and close characters from the first two characters.
+  void setBrackets(const LumString& brackets);
+  const LumString& separators() const { return separators_; }
+  const LumString& brackets() const { return brackets_; }
+
+  // The alternatives as expand() orders them, without going through a List.
+  std::vector<OrString> alternatives() const;
+
+ private:
+  struct Syntax;
+  OrString withText(std::string_view text) const;
+
+  LumString separators_{",/"};
+  LumString brackets_{"[]"};
+  char open_ = '[';
+  char close_ = ']';
+};

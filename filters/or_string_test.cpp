@@ -1,0 +1,144 @@
+#include "filters/or_string.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/list.h"
+
+namespace {
+
+std::vector<std::string> texts(const std::vector<OrString>& alternatives) {
+  std::vector<std::string> out;
+  for (const OrString& a : alternatives) out.push_back(a.str());
+  return out;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST(OrString, ExpandOrder) {
+  static const struct {
+    const char* pattern;
+    Texts expected;  // in the order a list filled by expand iterates them
+  } cases[] = {
+      {"ABC", {"ABC"}},
+      {"", {""}},
+      {"*.[com,exe,bat]", {"*.com", "*.exe", "*.bat"}},
+      {"[basket,base,foot]ball", {"basketball", "baseball", "football"}},
+      {"*.[COM,EXE", {"*.COM", "*.EXE"}},  // closed at the end of the text
+      {"a,b,c", {"c", "b", "a"}},          // the last alternative first
+      {"x/y", {"y", "x"}},
+      {"A,", {"", "A"}},
+      {",", {"", ""}},
+      {"A[]B", {"A"}},                     // an empty group ends the row
+      {"[]B", {"B"}},
+      {"[a,b][c,d]", {"ac", "ad", "bc", "bd"}},
+      {"[a,b]c,d", {"d", "ac", "bc"}},
+      {"[a[b,c]]d", {"acd", "abd"}},
+      {"[a[b", {"ab"}},                    // inner close supplied at the end
+      {"[[[", {""}},
+      {"a]b", {"ab"}},                     // a stray close only ends a group
+      {"a]b,c", {"ab", "ac"}},             // the separator sits at depth -1
+      {"*.[A,B]X[1,2]", {"*.AX1", "*.AX2", "*.BX1", "*.BX2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(c.expected, texts(OrString(c.pattern).alternatives()));
+  }
+}
+
+TEST(OrString, ExpandIntoListPutsAlternativesInFrontInOrder) {
+  List list;
+  list.add(new OrString("OLD"));
+  OrString pattern("*.[COM,EXE]");
+  pattern.setBrackets(LumString("[]"));
+  pattern.expand(list);
+  ASSERT_EQ(3u, list.count());
+  Texts got;
+  for (Object* o : list) {
+    auto* alt = dynamic_cast<OrString*>(o);
+    ASSERT_NE(nullptr, alt);
+    got.push_back(alt->str());
+  }
+  EXPECT_EQ((Texts{"*.COM", "*.EXE", "OLD"}), got);
+}
+
+TEST(OrString, CustomSeparatorsAndBrackets) {
+  OrString quoted("a'b/c");
+  quoted.setSeparators(LumString(",'"));
+  EXPECT_EQ((Texts{"b/c", "a"}), texts(quoted.alternatives()));
+  // Alternatives and copies keep the syntax they were made with.
+  for (const OrString& alt : quoted.alternatives())
+    EXPECT_STREQ(",'", alt.separators().text());
+  OrString copy(quoted);
+  EXPECT_STREQ(",'", copy.separators().text());
+
+  OrString plain("a/b");
+  plain.setSeparators(LumString(",'"));
+  EXPECT_FALSE(plain.hasAlternatives());
+
+  OrString angled("*.<a,b>");
+  angled.setBrackets(LumString("<>"));
+  EXPECT_EQ((Texts{"*.a", "*.b"}), texts(angled.alternatives()));
+  OrString square("*.[a,b]");
+  square.setBrackets(LumString("<>"));
+  EXPECT_EQ((Texts{"b]", "*.[a"}), texts(square.alternatives()));
+
+  // A bracket set shorter than two characters: no close character at all.
+  OrString half("[a]");
+  half.setBrackets(LumString("["));
+  EXPECT_EQ((Texts{"a]"}), texts(half.alternatives()));
+}
+
+TEST(OrString, HasAlternatives) {
+  static const struct {
+    const char* text;
+    bool expected;
+  } cases[] = {
+      {"*.TXT", false}, {"", false},   {"A,B", true}, {"A/B", true},
+      {"[A", true},     {"A]", true},  {"?*", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.expected, OrString(c.text).hasAlternatives());
+  }
+}
+
+TEST(OrString, NextSeparator) {
+  static const struct {
+    const char* text;
+    LumString::Pos expected;
+  } cases[] = {
+      {"a[b,c],d", 7}, {"[a,b]", 0}, {"a]b,c", 0}, {"a/b", 2}, {"abc", 0},
+      {",", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.expected, OrString(c.text).nextSeparator());
+  }
+}
+
+TEST(OrString, NextGroupWalksTheRow) {
+  OrString row("ab[c,[d]]e]f");
+  row.setSeparators(LumString(",'"));
+  Texts groups;
+  for (int i = 0; i < 6; ++i) {
+    OrString g = row.nextGroup();
+    EXPECT_STREQ(",'", g.separators().text());
+    groups.push_back(g.str());
+  }
+  EXPECT_EQ((Texts{"ab", "c,[d]", "e", "f", "", ""}), groups);
+  EXPECT_STREQ("", row.text());
+}
+
+TEST(OrString, RootProtocol) {
+  OrString o("*.[A,B]");
+  EXPECT_EQ(260, o.classNumber());
+  EXPECT_STREQ("OrString", o.className());
+  EXPECT_STREQ(",/", OrString().separators().text());
+  EXPECT_STREQ("[]", OrString().brackets().text());
+  EXPECT_STREQ("", OrString().text());
+}
+
+}  // namespace
