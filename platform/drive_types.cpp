@@ -78,6 +78,11 @@ bool oneOf(std::string_view value, std::initializer_list<std::string_view> names
   return false;
 }
 
+// The probe always sees the upper-case letter.
+char upper(char letter) {
+  return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
+}
+
 std::string parentOf(const std::string& path) {
   std::size_t cut = path.rfind('/');
   if (cut == std::string::npos) return "";
@@ -243,21 +248,21 @@ bool holdsPseudoMountPoint(const std::string& hostDirectory) {
   return pseudoMounts().parents.count(hostDirectory) != 0;
 }
 
-bool isCdromDrive(char letter) { return driveExists(letter) && activeProbe->isCdrom(letter); }
+bool isCdromDrive(char letter) {
+  return driveExists(letter) && activeProbe->isCdrom(upper(letter));
+}
 
 bool isNetworkDrive(char letter) {
-  return driveExists(letter) && activeProbe->isNetwork(letter);
+  return driveExists(letter) && activeProbe->isNetwork(upper(letter));
 }
 
-bool isRamDrive(char letter) { return driveExists(letter) && activeProbe->isRam(letter); }
+bool isRamDrive(char letter) { return driveExists(letter) && activeProbe->isRam(upper(letter)); }
 
 bool isSubstitute(char letter) {
-  return driveExists(letter) && activeProbe->isSubstitute(letter);
+  return driveExists(letter) && activeProbe->isSubstitute(upper(letter));
 }
 
-bool isFloppyLetter(char letter) {
-  return letter == 'A' || letter == 'B' || letter == 'a' || letter == 'b';
-}
+bool isFloppyLetter(char letter) { return upper(letter) == 'A' || upper(letter) == 'B'; }
 
 void setDriveTypeProbe(DriveTypeProbe* probe) {
   activeProbe = probe != nullptr ? probe : &realProbe;

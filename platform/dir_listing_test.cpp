@@ -1,0 +1,293 @@
+#include "platform/dir_listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "tests/testkit/fixture.h"
+
+namespace {
+
+using platform::DirEntry;
+using platform::DirectoryListing;
+
+std::uint16_t packDate(int year, int month, int day) {
+  return static_cast<std::uint16_t>(day | month << 5 | (year - 1980) << 9);
+}
+
+std::uint16_t packTime(int hour, int minute, int second) {
+  return static_cast<std::uint16_t>(second / 2 | minute << 5 | hour << 11);
+}
+
+std::int64_t localSeconds(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+const DirEntry* find(const DirectoryListing& listing, std::string_view name) {
+  for (const DirEntry& e : listing.entries())
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+std::vector<std::string> namesOf(const DirectoryListing& listing) {
+  std::vector<std::string> names;
+  for (const DirEntry& e : listing.entries()) names.emplace_back(e.name);
+  return names;
+}
+
+// One directory with an entry of every kind the attribute mapping knows.
+class ListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.file("dir/plain.txt", "hello");
+    tree_.file("dir/ro.txt", "abc");
+    tree_.setMode("dir/ro.txt", 0444);
+    tree_.file("dir/.hidden", "1234567");
+    tree_.dir("dir/sub");
+    tree_.file("dir/sub/inner.txt");
+    ASSERT_EQ(mkfifo(tree_.path("dir/fifo").c_str(), 0644), 0);
+    tree_.symlink("dir/link_file", "plain.txt");
+    tree_.symlink("dir/link_dir", "sub");
+    tree_.symlink("dir/dangling", "nowhere");
+    tree_.file("dir/back\\slash");
+    tree_.setTime("dir/plain.txt", 2024, 3, 5, 14, 30, 10);
+    tree_.setTime("dir/link_file", 2001, 1, 1);
+    tree_.setTime("dir/dangling", 1999, 12, 31, 23, 59, 58);
+  }
+  void TearDown() override { platform::setListingNeedsDetails(false); }
+
+  testkit::TempTree tree_;
+};
+
+TEST_F(ListingTest, MapsHostTypesToAttributes) {
+  for (bool details : {true, false}) {
+    SCOPED_TRACE(details ? "with details" : "without details");
+    platform::setListingNeedsDetails(details);
+    DirectoryListing listing;
+    ASSERT_TRUE(listing.open(tree_.path("dir") + "/"));
+    EXPECT_EQ(listing.hostPath(), tree_.path("dir"));
+    static const struct {
+      const char* name;
+      std::uint8_t attributes;
+      std::uint8_t detailAttributes;  // added only with details
+      std::uint64_t size;             // with details
+      bool isLink;
+    } cases[] = {
+        {".hidden", platform::kAttrHidden, 0, 7, false},
+        {"dangling", platform::kAttrSystem, 0, 0, true},
+        {"fifo", platform::kAttrSystem, 0, 0, false},
+        {"link_dir", platform::kAttrDirectory, 0, 0, true},
+        {"link_file", 0, 0, 5, true},
+        {"plain.txt", 0, 0, 5, false},
+        {"ro.txt", 0, platform::kAttrReadOnly, 3, false},
+        {"sub", platform::kAttrDirectory, 0, 0, false},
+    };
+    EXPECT_EQ(listing.entries().size(), std::size(cases));  // no ".", "..", backslash name
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const DirEntry* e = find(listing, c.name);
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->attributes, c.attributes | (details ? c.detailAttributes : 0));
+      EXPECT_EQ(e->size, details ? c.size : 0);
+      EXPECT_EQ(e->isLink, c.isLink);
+      EXPECT_EQ(e->noDescend, c.isLink);
+      EXPECT_EQ(e->hasDetails, details);
+      EXPECT_EQ(e->name.data()[e->name.size()], '\0');
+    }
+  }
+}
+
+TEST_F(ListingTest, DatesComeFromTheTargetOrADanglingLinkItself) {
+  platform::setListingNeedsDetails(true);
+  DirectoryListing listing;
+  ASSERT_TRUE(listing.open(tree_.path("dir")));
+  const DirEntry* plain = find(listing, "plain.txt");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->date, packDate(2024, 3, 5));
+  EXPECT_EQ(plain->time, packTime(14, 30, 10));
+  const DirEntry* link = find(listing, "link_file");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->date, plain->date);
+  EXPECT_EQ(link->time, plain->time);
+  const DirEntry* dangling = find(listing, "dangling");
+  ASSERT_NE(dangling, nullptr);
+  EXPECT_EQ(dangling->date, packDate(1999, 12, 31));
+  EXPECT_EQ(dangling->time, packTime(23, 59, 58));
+}
+
+TEST_F(ListingTest, FillDetailsCompletesOneEntryListedWithout) {
+  DirectoryListing listing;
+  ASSERT_TRUE(listing.open(tree_.path("dir")));
+  static const char* const names[] = {"ro.txt", "link_file", "dangling", "sub"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const DirEntry* listed = find(listing, name);
+    ASSERT_NE(listed, nullptr);
+    DirEntry entry = *listed;
+    EXPECT_FALSE(entry.hasDetails);
+    listing.fillDetails(entry);
+    EXPECT_TRUE(entry.hasDetails);
+
+    platform::setListingNeedsDetails(true);
+    DirectoryListing detailed;
+    ASSERT_TRUE(detailed.open(tree_.path("dir")));
+    platform::setListingNeedsDetails(false);
+    const DirEntry* expected = find(detailed, name);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(entry.attributes, expected->attributes);
+    EXPECT_EQ(entry.size, expected->size);
+    EXPECT_EQ(entry.date, expected->date);
+    EXPECT_EQ(entry.time, expected->time);
+    EXPECT_EQ(entry.isLink, expected->isLink);
+  }
+}
+
+TEST_F(ListingTest, ChildOpensRelativeToTheParentButNeverThroughALink) {
+  DirectoryListing parent;
+  ASSERT_TRUE(parent.open(tree_.path("dir")));
+  DirectoryListing child;
+  ASSERT_TRUE(child.openChild(parent, "sub"));
+  EXPECT_EQ(child.hostPath(), tree_.path("dir/sub"));
+  EXPECT_EQ(namesOf(child), std::vector<std::string>{"inner.txt"});
+  EXPECT_GE(child.fd(), 0);
+
+  EXPECT_FALSE(child.openChild(parent, "link_dir"));
+  EXPECT_TRUE(child.entries().empty());
+  EXPECT_EQ(child.fd(), -1);
+  EXPECT_FALSE(child.openChild(parent, "plain.txt"));
+  EXPECT_FALSE(child.openChild(parent, "missing"));
+}
+
+TEST(DirectoryListing, UnreadableOrMissingDirectoryGivesNothing) {
+  testkit::TempTree tree;
+  tree.file("file.txt", "x");
+  DirectoryListing listing;
+  ASSERT_TRUE(listing.open(tree.root()));
+  EXPECT_EQ(listing.entries().size(), 1u);
+  for (const std::string& path : {tree.path("missing"), tree.path("file.txt")}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(listing.open(path));
+    EXPECT_TRUE(listing.entries().empty());
+    EXPECT_EQ(listing.fd(), -1);
+  }
+}
+
+TEST(DirectoryListing, SortsByteWiseAcrossManyReads) {
+  testkit::TempTree tree;
+  tree.dir("big");
+  // Long names so the directory takes several getdents64 calls.
+  std::vector<std::string> expected;
+  for (int i = 2999; i >= 0; --i) {
+    std::string name = std::to_string(i * 7919 % 3001) + std::string(60, 'n');
+    tree.file("big/" + name);
+    expected.push_back(name);
+  }
+  for (const char* name : {"B", "Z", "a", "_", "\xc3\xa9"}) {
+    tree.file(std::string("big/") + name);
+    expected.emplace_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  DirectoryListing listing;
+  ASSERT_TRUE(listing.open(tree.path("big")));
+  std::vector<std::string> names = namesOf(listing);
+  EXPECT_EQ(names, expected);
+  // Upper case before "_" before lower case before bytes above 127.
+  auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+  EXPECT_LT(at("B"), at("Z"));
+  EXPECT_LT(at("Z"), at("_"));
+  EXPECT_LT(at("_"), at("a"));
+  EXPECT_LT(at("a"), at("\xc3\xa9"));
+}
+
+TEST(DirectoryListing, NamesSurviveReopenAndMove) {
+  testkit::TempTree tree;
+  tree.file("one/a");
+  tree.file("one/bb");
+  tree.file("two/ccc");
+  DirectoryListing listing;
+  ASSERT_TRUE(listing.open(tree.path("one")));
+  EXPECT_EQ(namesOf(listing), (std::vector<std::string>{"a", "bb"}));
+  ASSERT_TRUE(listing.open(tree.path("two")));
+  EXPECT_EQ(namesOf(listing), std::vector<std::string>{"ccc"});
+  DirectoryListing moved(std::move(listing));
+  EXPECT_EQ(namesOf(moved), std::vector<std::string>{"ccc"});
+  EXPECT_GE(moved.fd(), 0);
+  DirectoryListing assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(namesOf(assigned), std::vector<std::string>{"ccc"});
+  EXPECT_EQ(assigned.hostPath(), tree.path("two"));
+}
+
+TEST(PackTimestamp, ClampsToTheRepresentableRange) {
+  static const struct {
+    int year, month, day, hour, minute, second;
+    std::uint16_t date, time;
+  } cases[] = {
+      {2024, 3, 5, 14, 30, 11, packDate(2024, 3, 5), packTime(14, 30, 10)},
+      {1980, 1, 1, 0, 0, 0, packDate(1980, 1, 1), 0},
+      {1979, 12, 31, 23, 59, 59, packDate(1980, 1, 1), 0},
+      {1970, 6, 1, 12, 0, 0, packDate(1980, 1, 1), 0},
+      {2107, 12, 31, 23, 59, 58, packDate(2107, 12, 31), packTime(23, 59, 58)},
+      {2108, 1, 1, 0, 0, 0, packDate(2107, 12, 31), packTime(23, 59, 58)},
+      {2200, 7, 4, 10, 0, 0, packDate(2107, 12, 31), packTime(23, 59, 58)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" +
+                 std::to_string(c.day));
+    platform::PackedStamp stamp =
+        platform::packTimestamp(localSeconds(c.year, c.month, c.day, c.hour, c.minute, c.second));
+    EXPECT_EQ(stamp.date, c.date);
+    EXPECT_EQ(stamp.time, c.time);
+  }
+}
+
+TEST(DirectoryListing, DatesBefore1980AreClamped) {
+  testkit::TempTree tree;
+  tree.file("old.txt");
+  tree.setTime("old.txt", 1975, 5, 5, 5, 5, 5);
+  platform::setListingNeedsDetails(true);
+  DirectoryListing listing;
+  bool opened = listing.open(tree.root());
+  platform::setListingNeedsDetails(false);
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(listing.entries().size(), 1u);
+  EXPECT_EQ(listing.entries()[0].date, packDate(1980, 1, 1));
+  EXPECT_EQ(listing.entries()[0].time, 0);
+}
+
+TEST(AttributesWanted, HiddenSystemAndDirectoryMustBeAsked) {
+  using namespace platform;
+  static const struct {
+    std::uint8_t entry;
+    std::uint8_t set;
+    bool wanted;
+  } cases[] = {
+      {0, 0, true},
+      {kAttrReadOnly | kAttrArchive, 0, true},  // never keep an entry out
+      {kAttrHidden, 0x27, true},
+      {kAttrDirectory, 0x27, false},
+      {kAttrDirectory | kAttrHidden, kAttrDirectory, false},
+      {kAttrDirectory | kAttrHidden, kAttrDirectory | kAttrHidden, true},
+      {kAttrSystem, kAttrHidden, false},
+      {kAttrSystem | kAttrReadOnly, kAttrSystem, true},
+      {0, kAttrDirectory, true},  // plain files pass a directory set
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "entry " << int(c.entry) << " set " << int(c.set));
+    EXPECT_EQ(attributesWanted(c.entry, c.set), c.wanted);
+  }
+}
+
+}  // namespace

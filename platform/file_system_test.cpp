@@ -1,0 +1,88 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/testkit/fixture.h"
+
+namespace {
+
+TEST(FileSystem, ExistenceAndTypeTests) {
+  testkit::TempTree tree;
+  tree.file("f.txt");
+  tree.dir("d");
+  tree.symlink("to_dir", "d");
+  tree.symlink("to_file", "f.txt");
+  tree.symlink("dangling", "nowhere");
+  static const struct {
+    const char* name;
+    bool exists, file, directory;
+  } cases[] = {
+      {"f.txt", true, true, false},     {"d", true, false, true},
+      {"to_dir", true, false, true},    {"to_file", true, true, false},
+      {"dangling", true, false, false}, {"missing", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::pathExists(tree.path(c.name)), c.exists);
+    EXPECT_EQ(platform::fileExists(tree.path(c.name)), c.file);
+    EXPECT_EQ(platform::isDirectory(tree.path(c.name)), c.directory);
+  }
+}
+
+TEST(FileSystem, RemoveTreeNeverFollowsLinks) {
+  testkit::TempTree tree;
+  tree.file("keep/precious.txt", "x");
+  tree.file("gone/a/b/c.txt");
+  tree.file("gone/locked/inner.txt");
+  tree.setMode("gone/locked", 0555);
+  tree.symlink("gone/a/link_out", tree.path("keep"));
+  tree.symlink("gone/file_link", tree.path("keep/precious.txt"));
+  EXPECT_TRUE(platform::removeTree(tree.path("gone")));
+  EXPECT_FALSE(platform::pathExists(tree.path("gone")));
+  EXPECT_EQ(testkit::readFile(tree.path("keep/precious.txt")), "x");
+
+  tree.symlink("top_link", tree.path("keep"));
+  EXPECT_TRUE(platform::removeTree(tree.path("top_link")));
+  EXPECT_FALSE(platform::pathExists(tree.path("top_link")));
+  EXPECT_TRUE(platform::fileExists(tree.path("keep/precious.txt")));
+
+  EXPECT_TRUE(platform::removeTree(tree.path("keep/precious.txt")));
+  EXPECT_FALSE(platform::pathExists(tree.path("keep/precious.txt")));
+  EXPECT_TRUE(platform::removeTree(tree.path("missing")));
+}
+
+TEST(FileSystem, MakesDirectoriesAndTemporaryOnes) {
+  testkit::TempTree tree;
+  EXPECT_TRUE(platform::makeDirectory(tree.path("new")));
+  EXPECT_TRUE(platform::isDirectory(tree.path("new")));
+  EXPECT_FALSE(platform::makeDirectory(tree.path("new")));
+  EXPECT_FALSE(platform::makeDirectory(tree.path("no/parent")));
+
+  std::string first = platform::makeTemporaryDirectory(tree.root(), "qx");
+  std::string second = platform::makeTemporaryDirectory(tree.root() + "/", "qx");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(tree.root() + "/qx", 0), 0u);
+  EXPECT_TRUE(platform::isDirectory(second));
+  EXPECT_EQ(platform::makeTemporaryDirectory(tree.path("missing")), "");
+}
+
+TEST(FileSystem, RealPathAndWorkingDirectory) {
+  testkit::TempTree tree;
+  tree.dir("real/sub");
+  tree.symlink("alias", "real");
+  EXPECT_EQ(platform::realPath(tree.path("alias/sub/..")), tree.path("real"));
+  EXPECT_EQ(platform::realPath(tree.path("missing")), "");
+  EXPECT_EQ(platform::realPath(""), "");
+
+  std::string saved = platform::hostWorkingDirectory();
+  ASSERT_FALSE(saved.empty());
+  ASSERT_TRUE(platform::changeHostDirectory(tree.path("alias/sub")));
+  EXPECT_EQ(platform::hostWorkingDirectory(), tree.path("real/sub"));
+  EXPECT_FALSE(platform::changeHostDirectory(tree.path("missing")));
+  ASSERT_TRUE(platform::changeHostDirectory(saved));
+}
+
+}  // namespace

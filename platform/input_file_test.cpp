@@ -1,0 +1,102 @@
+#include "platform/input_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/dir_listing.h"
+#include "tests/testkit/fixture.h"
+
+namespace {
+
+std::string readAll(platform::InputFile& file, std::size_t chunk) {
+  std::string out;
+  std::string buffer(chunk, '\0');
+  for (;;) {
+    std::int64_t n = file.read(buffer.data(), buffer.size());
+    if (n <= 0) {
+      EXPECT_EQ(n, 0);
+      return out;
+    }
+    out.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+}
+
+TEST(InputFile, ReadsRegularFilesAndLinksToThem) {
+  testkit::TempTree tree;
+  std::string content;
+  for (int i = 0; i < 10000; ++i) content += static_cast<char>(i * 31);
+  tree.file("data.bin", content);
+  tree.symlink("link.bin", "data.bin");
+  for (const char* name : {"data.bin", "link.bin"}) {
+    SCOPED_TRACE(name);
+    platform::InputFile file;
+    ASSERT_TRUE(file.open(tree.path(name)));
+    EXPECT_EQ(file.size(), content.size());
+    EXPECT_EQ(readAll(file, 4096), content);
+    EXPECT_EQ(file.read(nullptr, 0), 0);
+  }
+}
+
+TEST(InputFile, OpensByNameInAListedDirectory) {
+  testkit::TempTree tree;
+  tree.file("dir/a.txt", "alpha");
+  platform::DirectoryListing listing;
+  ASSERT_TRUE(listing.open(tree.path("dir")));
+  platform::InputFile file;
+  ASSERT_TRUE(file.openAt(listing.fd(), listing.entries()[0].name));
+  EXPECT_EQ(readAll(file, 2), "alpha");
+  EXPECT_FALSE(file.openAt(listing.fd(), "missing"));
+  EXPECT_FALSE(file.isOpen());
+}
+
+TEST(InputFile, RefusesAnythingButARegularFile) {
+  testkit::TempTree tree;
+  tree.dir("dir");
+  ASSERT_EQ(mkfifo(tree.path("fifo").c_str(), 0644), 0);
+  tree.symlink("fifo_link", "fifo");
+  tree.symlink("dangling", "nowhere");
+  // A FIFO must fail at once instead of waiting for a writer.
+  for (const char* name : {"dir", "fifo", "fifo_link", "dangling", "missing"}) {
+    SCOPED_TRACE(name);
+    platform::InputFile file;
+    EXPECT_FALSE(file.open(tree.path(name)));
+    EXPECT_FALSE(file.isOpen());
+    char byte;
+    EXPECT_EQ(file.read(&byte, 1), -1);
+  }
+}
+
+TEST(InputFile, SeeksAndReadsAtOffsets) {
+  testkit::TempTree tree;
+  tree.file("f", "0123456789");
+  platform::InputFile file;
+  ASSERT_TRUE(file.open(tree.path("f")));
+  char buffer[4];
+  ASSERT_EQ(file.readAt(buffer, 3, 6), 3);
+  EXPECT_EQ(std::string(buffer, 3), "678");
+  ASSERT_TRUE(file.seek(2));
+  ASSERT_EQ(file.read(buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "2345");
+  EXPECT_EQ(file.readAt(buffer, 4, 100), 0);
+}
+
+TEST(InputFile, MoveHandsOverAndCloseReleases) {
+  testkit::TempTree tree;
+  tree.file("f", "xyz");
+  platform::InputFile first;
+  ASSERT_TRUE(first.open(tree.path("f")));
+  platform::InputFile second(std::move(first));
+  EXPECT_FALSE(first.isOpen());  // NOLINT: checking the moved-from state
+  EXPECT_TRUE(second.isOpen());
+  EXPECT_EQ(second.size(), 3u);
+  platform::InputFile third;
+  third = std::move(second);
+  EXPECT_EQ(readAll(third, 8), "xyz");
+  third.close();
+  EXPECT_FALSE(third.isOpen());
+  EXPECT_EQ(third.size(), 0u);
+}
+
+}  // namespace
