@@ -1,0 +1,337 @@
+#include "output/found_line.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+#include "archive/archive_reader.h"
+#include "cmdline/settings.h"
+#include "driver/run_state.h"
+#include "output/console.h"
+#include "platform/attributes.h"
+
+namespace {
+
+void appendNumber(std::string& out, std::uint64_t value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+// Right-aligned in width columns; a longer text is written whole.
+void appendRight(std::string& out, std::string_view text, std::size_t width) {
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out.append(text);
+}
+
+void appendLeft(std::string& out, std::string_view text, std::size_t width) {
+  out.append(text);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+void appendNumberRight(std::string& out, std::uint64_t value, std::size_t width) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  appendRight(out, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)),
+              width);
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isArchiveMember(const FoundItem& item) { return item.container != nullptr; }
+
+// The first part of a host name: everything before its first dot.
+std::string_view firstPart(std::string_view name) {
+  return name.substr(0, name.find('.'));
+}
+
+// The extension: from the first dot on; nothing when there is no dot or
+// the dot is the last character.
+std::string_view extensionPart(std::string_view name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return {};
+  return name.substr(dot);
+}
+
+std::string_view withoutTrailingBackslash(std::string_view path) {
+  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  return path;
+}
+
+bool hasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+
+// C:\DIRECT\SUBDIR for C:\DIRECT\SUBDIR\, C: for the root.
+std::string_view pathWithDrive(const FoundItem& item) {
+  return withoutTrailingBackslash(item.directoryPath.view());
+}
+
+// \DIRECT\SUBDIR, or nothing for the root.
+std::string_view pathWithoutDrive(const FoundItem& item) {
+  std::string_view path = pathWithDrive(item);
+  if (hasDrive(path)) path.remove_prefix(2);
+  return path;
+}
+
+void appendDate(std::string& out, const FoundItem& item) {
+  appendNumber(out, item.month());
+  out += '-';
+  appendNumber(out, item.day());
+  out += '-';
+  appendNumber(out, static_cast<std::uint64_t>(item.year() - 1900) % 100);
+}
+
+void appendTwoDigits(std::string& out, unsigned value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+void appendAttributes(std::string& out, const FoundItem& item) {
+  if (isArchiveMember(item)) {
+    std::size_t start = out.size();
+    out += '*';
+    out.append(archiveTypeName(item.container->type()));
+    if (out.size() - start < 4) out.append(4 - (out.size() - start), '^');
+    out.resize(start + 4);
+    return;
+  }
+  if (settings().directoriesMode) {
+    out.append("<DIR>");
+    return;
+  }
+  std::uint8_t a = item.attributes;
+  out += (a & platform::kAttrHidden) ? 'H' : '-';
+  out += (a & platform::kAttrSystem) ? 'S' : '-';
+  out += (a & platform::kAttrReadOnly) ? 'R' : '-';
+  out += (a & platform::kAttrArchive) ? 'A' : '-';
+}
+
+enum class Layout { Column, Packed, Comma, Batch };
+
+Layout currentLayout() {
+  switch (upper(settings().formatType)) {
+    case 'C':
+      return Layout::Column;
+    case ',':
+      return Layout::Comma;
+    case 'B':
+      return Layout::Batch;
+    default:
+      return Layout::Packed;
+  }
+}
+
+// The name as the column layout shows it: the first part right-aligned in 8
+// columns and the extension left-aligned in 4, so the dots line up.
+void appendName(std::string& out, const FoundItem& item, Layout layout) {
+  if (layout == Layout::Column) {
+    appendRight(out, firstPart(item.name), 8);
+    appendLeft(out, extensionPart(item.name), 4);
+  } else {
+    out.append(item.name);
+  }
+}
+
+void appendColumnSize(std::string& out, std::uint64_t size) {
+  if (size < 1000000) {
+    appendNumberRight(out, size, 6);
+  } else if (size < 100000000) {
+    appendNumberRight(out, (size + 512) / 1024, 5);
+    out += 'K';
+  } else {
+    appendNumberRight(out, (size + 524288) / 1048576, 5);
+    out += 'M';
+  }
+}
+
+void appendLayoutField(std::string& out, char c, const FoundItem& item, Layout layout) {
+  const bool column = layout == Layout::Column;
+  switch (c) {
+    case ',':
+      out.append(layout == Layout::Comma ? "\",\"" : ",");
+      return;
+    case 'D':
+      if (column) {
+        // "12-31-99" is the widest date; build it in place, then align.
+        std::size_t start = out.size();
+        appendDate(out, item);
+        std::size_t length = out.size() - start;
+        if (length < 8) out.insert(start, 8 - length, ' ');
+      } else {
+        appendDate(out, item);
+      }
+      return;
+    case 'E':
+      if (column) {
+        appendLeft(out, extensionPart(item.name), 4);
+      } else {
+        out.append(extensionPart(item.name));
+      }
+      return;
+    case 'F':
+      if (column) {
+        appendRight(out, firstPart(item.name), 8);
+      } else {
+        out.append(firstPart(item.name));
+      }
+      return;
+    case 'N':
+      appendName(out, item, layout);
+      return;
+    case 'P':
+    case 'R':
+      out.append(c == 'P' ? pathWithDrive(item) : pathWithoutDrive(item));
+      // The column layout writes the root as C:\ rather than a bare C:.
+      if (layout == Layout::Comma || (column && item.directoryPath.length() < 4)) out += '\\';
+      return;
+    case 'S':
+      if (!column) {
+        appendNumber(out, item.size);
+      } else if (!settings().directoriesMode) {
+        appendColumnSize(out, item.size);
+      }
+      return;
+    case 'T':
+      if (column) {
+        appendNumberRight(out, item.hour(), 2);
+        out += ':';
+        appendTwoDigits(out, item.minute());
+      } else {
+        appendFieldText(out, 'T', item);
+      }
+      return;
+    case 'Z':
+      if (!isArchiveMember(item)) return;
+      if (column) {
+        out += '[';
+        out.append(item.archiveName.view());
+        out += ']';
+      } else {
+        out.append(item.archiveName.view());
+      }
+      return;
+    default:
+      appendFieldText(out, c, item);
+      return;
+  }
+}
+
+std::string gLineBuffer;
+
+}  // namespace
+
+void appendFieldText(std::string& out, char code, const FoundItem& item) {
+  if (isDigit(code)) {
+    out += '%';
+    out += code;
+    return;
+  }
+  switch (upper(code)) {
+    case '\'':
+      out += '"';
+      return;
+    case '.':
+    case 'H':
+      out.append(withoutTrailingBackslash(runState().homeDirectory.view()));
+      return;
+    case ':':
+      if (hasDrive(item.directoryPath.view())) out.append(item.directoryPath.view().substr(0, 2));
+      return;
+    case ';':
+      if (hasDrive(item.directoryPath.view())) out += item.directoryPath.view()[0];
+      return;
+    case 'A':
+      appendAttributes(out, item);
+      return;
+    case 'C':
+      return;
+    case 'D':
+      appendDate(out, item);
+      return;
+    case 'E':
+      out.append(extensionPart(item.name));
+      return;
+    case 'F':
+      out.append(firstPart(item.name));
+      return;
+    case 'N':
+      out.append(item.name);
+      return;
+    case 'P':
+      out.append(pathWithDrive(item));
+      return;
+    case 'R':
+      out.append(pathWithoutDrive(item));
+      return;
+    case 'S':
+      appendNumber(out, item.size);
+      return;
+    case 'T':
+      appendNumber(out, item.hour());
+      out += ':';
+      appendTwoDigits(out, item.minute());
+      out += ':';
+      appendTwoDigits(out, item.second());
+      return;
+    case 'Z':
+      if (isArchiveMember(item)) out.append(item.archiveName.view());
+      return;
+    case '_':
+      out += ' ';
+      return;
+    default:
+      out += code;
+      return;
+  }
+}
+
+LumString fieldText(char code, const FoundItem& item) {
+  std::string text;
+  appendFieldText(text, code, item);
+  return LumString(text);
+}
+
+void appendFoundLine(std::string& out, const FoundItem& item) {
+  Settings& s = settings();
+  // Upper-cased in place: a no-op after the first line.
+  s.formatString.toUpper();
+  const std::string_view format = s.formatString.view();
+  const Layout layout = currentLayout();
+  // Only the first "F.E" is one field (the name); a later one is read as
+  // F, '.' (the home directory) and E.
+  const std::size_t nameField = format.find("F.E");
+
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (layout == Layout::Comma) out += '"';
+    if (i == nameField) {
+      appendName(out, item, layout);
+      i += 2;
+    } else if (layout == Layout::Batch && isDigit(c)) {
+      out += '%';
+      out += c;
+    } else {
+      appendLayoutField(out, c, item, layout);
+    }
+    const bool last = i + 1 >= format.size();
+    if (layout == Layout::Comma) {
+      out.append(last ? "\"" : "\",");
+    } else if (layout == Layout::Column && !last) {
+      out += ' ';
+    }
+  }
+  out += '\n';
+}
+
+std::string formatFoundLine(const FoundItem& item) {
+  std::string line;
+  appendFoundLine(line, item);
+  return line;
+}
+
+void writeFoundLine(const FoundItem& item) {
+  gLineBuffer.clear();
+  appendFoundLine(gLineBuffer, item);
+  printOut(std::string_view(gLineBuffer));
+}

@@ -1,0 +1,35 @@
+// The line that shows one found item, and the text of each field code in it.
+// The layout comes from the settings: formatType picks one of four layouts
+// (C fixed columns, P packed, ',' comma-delimited, B batch-file parameters)
+// and formatString lists the fields. The per-file command expands its
+// %-codes through fieldText, so a code means the same in both places.
+//
+// Nothing here keeps state between lines except a reused line buffer: the
+// line builder runs once per found item, which can be hundreds of thousands
+// of times in one run.
+#pragma once
+
+#include <string>
+
+#include "core/found_item.h"
+#include "core/lum_string.h"
+
+// The text of one field code (letters in either case): digits give "%" and
+// the digit, ' a double quote, '.' and H the home directory, ':' and ';' the
+// drive, A attributes, C nothing, D date, E extension, F first part, N name,
+// P and R the directory path, S size, T time, Z archive name, _ a blank; any
+// other character is itself.
+LumString fieldText(char code, const FoundItem& item);
+
+// Appends the same text to out; the allocation-free form behind fieldText.
+void appendFieldText(std::string& out, char code, const FoundItem& item);
+
+// The whole line for item in the current layout, with its line end.
+std::string formatFoundLine(const FoundItem& item);
+
+// Appends that line (with its line end) to out.
+void appendFoundLine(std::string& out, const FoundItem& item);
+
+// Builds the line in a buffer kept from call to call and writes it to
+// standard output in one piece.
+void writeFoundLine(const FoundItem& item);

@@ -1,0 +1,281 @@
+#include "output/meter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "archive/archive_reader.h"
+#include "cmdline/settings.h"
+#include "platform/terminal.h"
+
+namespace {
+
+// A one-line terminal: printable characters overwrite and move right,
+// backspace moves left and stops at the first column.
+struct ScreenLine {
+  std::string cells;
+  std::size_t cursor = 0;
+
+  void apply(const std::string& bytes) {
+    for (char c : bytes) {
+      if (c == '\b') {
+        if (cursor > 0) --cursor;
+        continue;
+      }
+      if (cursor == cells.size()) cells += ' ';
+      cells[cursor++] = c;
+    }
+  }
+  std::string visible() const {
+    std::size_t end = cells.find_last_not_of(' ');
+    return end == std::string::npos ? "" : cells.substr(0, end + 1);
+  }
+};
+
+class Meter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    setMeterCapture(&capture);
+    resetMeter();
+  }
+  void TearDown() override {
+    setMeterCapture(nullptr);
+    resetMeter();
+    resetSettings();
+  }
+  // What the meter wrote since the last call.
+  std::string drawn() {
+    std::string text = capture.text;
+    capture.text.clear();
+    return text;
+  }
+
+  MeterCapture capture;
+};
+
+TEST_F(Meter, PathIsWrittenThenCursorReturns) {
+  meterShow("C:\\LONGDIR\\SUB");
+  EXPECT_EQ(drawn(), "C:\\LONGDIR\\SUB" + std::string(80, '\b'));
+  // A shorter path pads over the rest of the longer one.
+  meterShow("C:\\A");
+  EXPECT_EQ(drawn(), "C:\\A" + std::string(10, ' ') + std::string(14, '\b'));
+  meterShow(LumString("C:\\ABCD"));
+  EXPECT_EQ(drawn(), "C:\\ABCD" + std::string(80, '\b'));
+}
+
+TEST_F(Meter, LongPathIsShortenedAtABackslash) {
+  // 90 characters: C:, eight directories of nine letters, a last part.
+  std::string path = "C:";
+  for (int i = 0; i < 8; ++i) path += "\\DIRECTOR" + std::to_string(i);
+  path += "\\ABCDEFG";
+  ASSERT_EQ(path.size(), 90u);
+  meterShow(path);
+  // The tail starts at the first backslash at or after character 18.
+  std::string shown = "C:\\..." + path.substr(22);
+  EXPECT_EQ(drawn(), shown + std::string(80, '\b'));
+  EXPECT_LE(shown.size(), 79u);
+
+  // A path of exactly 80 characters is shortened too; 79 is not.
+  std::string eighty = "C:\\" + std::string(77, 'X');
+  meterShow(eighty);
+  std::string text = drawn();
+  EXPECT_EQ(text.substr(0, 6), "C:\\...");
+  EXPECT_LE(text.find('\b'), 79u);
+  meterShow(eighty.substr(0, 79));
+  EXPECT_EQ(drawn().substr(0, 79), eighty.substr(0, 79));
+}
+
+TEST_F(Meter, LongNameWithoutBackslashIsCut) {
+  // A host name may be longer than the line; the tail is cut at a fixed
+  // column then.
+  std::string path = "C:\\" + std::string(100, 'n') + "END";
+  meterShow(path);
+  std::string text = drawn();
+  std::string shown = text.substr(0, text.find('\b'));
+  EXPECT_EQ(shown.size(), 79u);
+  EXPECT_EQ(shown.substr(0, 6), "C:\\...");
+  EXPECT_EQ(shown.substr(shown.size() - 3), "END");
+}
+
+TEST_F(Meter, NarrowTerminal) {
+  capture.columns = 40;
+  std::string path = "C:\\ONE\\TWO\\THREE\\FOUR\\FIVE\\SIX\\SEVEN\\EIGHT";
+  ASSERT_GE(path.size(), 40u);
+  meterShow(path);
+  std::string text = drawn();
+  std::string shown = text.substr(0, text.find('\b'));
+  EXPECT_EQ(shown, "C:\\...\\THREE\\FOUR\\FIVE\\SIX\\SEVEN\\EIGHT");
+  EXPECT_LE(shown.size(), 39u);
+  EXPECT_EQ(text.size() - shown.size(), 40u);  // backspaces
+}
+
+TEST_F(Meter, ScreenShowsOnlyTheLatestText) {
+  static const char* paths[] = {
+      "C:\\", "C:\\PROJECTS\\SCOUTREL\\SOURCE", "C:\\A",
+      "D:\\A\\VERY\\LONG\\PATH\\THAT\\GOES\\ON\\AND\\ON\\PAST\\THE\\RIGHT\\EDGE\\OF\\THE\\SCREEN",
+      "C:\\B", "E:\\", "C:\\SOMEWHAT\\LONGER",
+  };
+  ScreenLine screen;
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    meterShow(path);
+    screen.apply(drawn());
+    EXPECT_EQ(screen.cursor, 0u);
+    EXPECT_LT(screen.cells.size(), 80u);
+    std::string expected = path;
+    if (expected.size() >= 80) expected = screen.visible();  // shortened
+    EXPECT_EQ(screen.visible(), expected);
+  }
+  meterClear();
+  screen.apply(drawn());
+  EXPECT_EQ(screen.visible(), "");
+  EXPECT_EQ(screen.cursor, 0u);
+}
+
+TEST_F(Meter, ClearKeepsLastLength) {
+  meterShow("C:\\LONGDIR");
+  drawn();
+  meterClear();
+  EXPECT_EQ(drawn(), std::string(10, ' ') + std::string(10, '\b'));
+  // Nothing is on the line any more: a second clear writes nothing.
+  meterClear();
+  EXPECT_EQ(drawn(), "");
+  // The next path still pads over the length last shown.
+  meterShow("C:");
+  EXPECT_EQ(drawn(), "C:" + std::string(8, ' ') + std::string(10, '\b'));
+}
+
+TEST_F(Meter, SpinnerTurnsInPlace) {
+  settings().meterType = MeterType::Spinner;
+  static const char kExpected[] = "-\\|/-\\|/-";
+  ScreenLine screen;
+  for (char phase : kExpected) {
+    if (phase == '\0') break;
+    SCOPED_TRACE(phase);
+    meterShow("C:\\SOME\\DIR");
+    std::string text = drawn();
+    EXPECT_EQ(text, std::string("\b\bC:") + phase + "\b");
+    screen.apply(text);
+    EXPECT_EQ(screen.cursor, 2u);
+    EXPECT_EQ(screen.visible(), std::string("C:") + phase);
+  }
+  meterClear();
+  std::string text = drawn();
+  EXPECT_EQ(text, " \b\b\b  \b\b");
+  screen.apply(text);
+  EXPECT_EQ(screen.visible(), "");
+  EXPECT_EQ(screen.cursor, 0u);
+}
+
+TEST_F(Meter, ClearWritesNothingWhenNothingIsShown) {
+  // The spinner's erase moves left first; with nothing shown it must not
+  // eat a prompt's text.
+  settings().meterType = MeterType::Spinner;
+  meterClear();
+  EXPECT_EQ(drawn(), "");
+  settings().meterType = MeterType::Path;
+  meterClear();
+  EXPECT_EQ(drawn(), "");
+}
+
+TEST_F(Meter, RedrawsAreSpacedOut) {
+  capture.minIntervalMs = 40;
+  capture.nowMs = 1000;
+  EXPECT_TRUE(meterWillDraw());
+  meterShow("C:\\LONGER\\PATH");
+  EXPECT_NE(drawn(), "");
+  capture.nowMs = 1020;
+  EXPECT_FALSE(meterWillDraw());
+  meterShow("C:\\SKIPPED");
+  EXPECT_EQ(drawn(), "");
+  capture.nowMs = 1040;
+  meterShow("C:\\X");
+  // Padded against what is really on the line, not the skipped text.
+  EXPECT_EQ(drawn(), "C:\\X" + std::string(10, ' ') + std::string(14, '\b'));
+  // A clear is never held back.
+  meterClear();
+  EXPECT_EQ(drawn(), "    \b\b\b\b");
+}
+
+TEST_F(Meter, ControlCharactersAndUtf8) {
+  meterShow("C:\\a\nb\x1b[2J");
+  EXPECT_EQ(drawn(), "C:\\a?b?[2J" + std::string(80, '\b'));
+  // Columns, not bytes: "é" is two bytes and one column.
+  meterShow("C:\\\xc3\xa9\xc3\xa9");
+  EXPECT_EQ(drawn(), "C:\\\xc3\xa9\xc3\xa9" + std::string(5, ' ') + std::string(10, '\b'));
+  meterShow("C:");
+  EXPECT_EQ(drawn(), "C:" + std::string(3, ' ') + std::string(5, '\b'));
+}
+
+TEST_F(Meter, NothingDrawnWithoutATerminal) {
+  if (platform::stderrIsTerminal()) GTEST_SKIP() << "standard error is a terminal";
+  setMeterCapture(nullptr);
+  resetMeter();
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(meterWillDraw());
+  meterShow("C:\\SOME\\DIR");
+  meterClear();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(Meter, ScanProgressText) {
+  class FakeArchive : public ArchiveReader {};
+  FakeArchive zip;
+  static const struct {
+    std::uint64_t size;
+    std::uint64_t value;
+    bool member;
+    const char* expected;
+  } cases[] = {
+      {50, 0, false, "C:\\DIR\\FILE.TXT   0%"},
+      {50, 50, false, "C:\\DIR\\FILE.TXT 100%"},
+      {50, 25, false, "C:\\DIR\\FILE.TXT  50%"},
+      {0, 0, false, "C:\\DIR\\FILE.TXT 100%"},
+      {1000, 420, false, "C:\\DIR\\FILE.TXT  42%"},
+      {12345, 12345, false, "C:\\DIR\\FILE.TXT 100%"},
+      {1ULL << 40, 1ULL << 39, false, "C:\\DIR\\FILE.TXT  50%"},
+      {200, 2000, false, "C:\\DIR\\FILE.TXT 1000%"},  // the file grew
+      {50, 5, true, "C:\\DIR\\[BACKUP.ZIP]FILE.TXT  10%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    FoundItem item;
+    item.directoryPath = "C:\\DIR\\";
+    item.name = "FILE.TXT";
+    item.size = c.size;
+    if (c.member) {
+      item.container = &zip;
+      item.archiveName = "BACKUP.ZIP";
+    }
+    EXPECT_STREQ(scanProgressText(item, c.value).text(), c.expected);
+  }
+}
+
+TEST_F(Meter, ScreenLines) {
+  capture.rows = 25;
+  EXPECT_EQ(screenLines(), 25);
+  EXPECT_EQ(setScreenLines(30), -1);
+  EXPECT_EQ(drawn(), "");
+  EXPECT_EQ(setScreenLines(50), 25);
+  EXPECT_EQ(drawn(), "\x1b[8;50t");
+  EXPECT_EQ(screenLines(), 50);
+  EXPECT_EQ(setScreenLines(50), 50);
+  EXPECT_EQ(drawn(), "");
+  EXPECT_EQ(setScreenLines(43), 50);
+  EXPECT_EQ(screenLines(), 43);
+  EXPECT_EQ(setScreenLines(-1), -1);
+  EXPECT_EQ(screenLines(), 43);
+}
+
+TEST_F(Meter, Cursor) {
+  EXPECT_FALSE(cursorHidden());
+  hideCursor();
+  EXPECT_TRUE(cursorHidden());
+  EXPECT_EQ(drawn(), "\x1b[?25l");
+  showCursor();
+  EXPECT_FALSE(cursorHidden());
+  EXPECT_EQ(drawn(), "\x1b[?25h");
+}
+
+}  // namespace
