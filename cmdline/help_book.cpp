@@ -219,7 +219,8 @@ const char kDateForms[] =
     "   In lieu of mm, dd, yy use * for any, M, D, Y for the current one.\n"
     "   e.g., /d-1/1/85 (up to 1/1/85), /d12/25/* (every 25 December),\n"
     "   /d6T-T /dWe (last Wednesday), /dFr-Mo (Friday to Monday), /d alone = /dT;\n"
-    "   12/25 = this year's 12/25, 95 = all of 1995, 15 = this month's 15th\n";
+    "   12/25 = this year's 12/25, 95 = all of 1995, 15 = this month's 15th;\n"
+    "   write years after 1999 with four digits (2024): 05 means 1985.\n";
 
 const char kPageEText[] =
     "/e[!][CommandStr] - Execute command for each found file\n"
