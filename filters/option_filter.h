@@ -1,0 +1,155 @@
+// OptionFilter: the parser of one filter switch (the name argument, /x, /s,
+// /d, /t, /a, /$). It reads every occurrence of its letter from the
+// ArgumentList, turns each occurrence into one group of element filters
+// (the elements of an occurrence are ORed), collects the groups in its own
+// list (the groups are ANDed), and, when the summary will be shown, builds
+// the switch's description text for it.
+//
+// Ownership. The switch object lives only while the option parser handles
+// its letter. Its own list and the group lists are collectors: they own
+// nothing and hand the element filters on with addList (core/filter_list.h),
+// so after the parser has called addList(list()) on the master list, the
+// master list owns every filter the switch built, and the switch can be
+// destroyed. Filters that were never handed on (the parser keeps a name
+// mask that the directory listing applies itself) are deleted with the
+// switch; a switch that yields no group leaves nothing behind.
+//
+// RangeOptionFilter adds what the size, date and time switches share: the
+// `!` element prefix and the split of an element at its first `-`.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/filter_list.h"
+#include "core/lum_string.h"
+
+class ArgumentList;
+
+// The group list of one occurrence: OR, not negated, collecting the element
+// filters until they are handed on with addList. Members still held when it
+// is destroyed (never handed on) are deleted with it.
+class GroupList : public FilterList {
+ public:
+  GroupList() : FilterList(false, true) { setOwnsMembers(false); }
+  GroupList(const GroupList&) = delete;
+  ~GroupList() override { setOwnsMembers(true); }
+};
+
+class OptionFilter {
+ public:
+  // The width of the screen the descriptions are laid out for.
+  static constexpr std::size_t kScreenColumns = 80;
+
+  OptionFilter(ArgumentList& owner, char letter);
+  virtual ~OptionFilter();
+  OptionFilter(const OptionFilter&) = delete;
+  OptionFilter& operator=(const OptionFilter&) = delete;
+
+  // The value of the first occurrence of the letter; null when the switch
+  // is absent. An empty value is completed by defaultArgument first.
+  virtual LumString readArgument();
+  // The same for the next occurrence.
+  virtual LumString readNextArgument();
+  virtual ArgumentList& owner() const { return owner_; }
+  // Parses every occurrence and returns the number of groups in list()
+  // (0 when the switch was not given or yielded nothing).
+  virtual std::size_t process();
+  // Appends the switch's default value to an empty argument (none here).
+  virtual void defaultArgument(LumString& argument);
+  // Each occurrence cut at "," and "'" into elements; one group per
+  // occurrence that yields a filter.
+  virtual void parseArgument();
+  // Builds the filter(s) of one element, adds them to groupList with
+  // addFilter and, when describing, fills elementDescription.
+  virtual void parseElement(const LumString& element, LumString& elementDescription,
+                            FilterList& groupList) = 0;
+
+  // The switch's own list (AND over its groups), for the master list's
+  // addList.
+  FilterList& list() { return list_; }
+  const LumString& description() const { return description_; }
+  char letter() const { return letter_; }
+  bool describing() const { return describe_; }
+  // The moment the switch object was made, as seconds and local calendar
+  // fields (relative dates and times count from it).
+  std::time_t nowSeconds() const { return nowSeconds_; }
+  const std::tm& now() const { return now_; }
+
+  // The split of a range element ("Min-Max", "Value", "-Max", "Min-") at
+  // its first '-'. Without a '-' the same text gives both sides; an empty
+  // side sets no limit.
+  struct RangeText {
+    bool hasLower = false;
+    LumString lowerText;
+    bool hasUpper = false;
+    LumString upperText;
+    bool hasDash = false;
+  };
+  static RangeText splitRange(const LumString& element);
+  // The elements of one occurrence: maximal runs of text between "," and
+  // "'" (no empty elements).
+  static std::vector<LumString> splitElements(const LumString& argument);
+
+ protected:
+  // Description pieces; derived classes set their title and indent.
+  void setTitle(const LumString& title) { title_ = title; }
+  void setIndent(std::size_t width);
+  void setNegationMark(const LumString& mark) { negationMark_ = mark; }
+  const LumString& negationMark() const { return negationMark_; }
+  void setUpperCase(bool upper) { upperCase_ = upper; }
+
+  // Element filters of the range, attribute and text switches mean that
+  // entries must be tested: the search may no longer pass every entry.
+  static void clearAcceptAll();
+
+  // Lays out the element descriptions of one group (joined by " | ", in
+  // braces when there are several, wrapped at the last usable column) and
+  // appends them to description(): the layout the range, attribute and text
+  // switches share. Call once per group that added something.
+  void appendGroupDescription(const std::vector<LumString>& elements);
+  // Starts a further group on a new line: line break, indent, "& ".
+  void appendContinuation();
+
+  ArgumentList& owner_;
+  FilterList list_;
+  LumString description_{""};
+  LumString argument_;
+  LumString elementDescription_{""};
+  char letter_;
+  bool upperCase_ = true;
+  bool describe_;
+
+  LumString title_{""};
+  LumString lineBreak_{"\n"};
+  LumString groupOpener_{"{ "};
+  LumString groupCloser_{" }"};
+  LumString indent_{"      "};
+  LumString andJoiner_{"& "};
+  LumString orJoiner_{" | "};
+  LumString continuationPrefix_;
+  std::size_t column_ = 0;
+  std::size_t lastColumn_ = kScreenColumns - 1;
+
+ private:
+  LumString negationMark_{"!"};
+  std::time_t nowSeconds_;
+  std::tm now_;
+};
+
+class RangeOptionFilter : public OptionFilter {
+ public:
+  using OptionFilter::OptionFilter;
+
+ protected:
+  // The element prefix: a leading '!' is taken off into elementText_ and
+  // reported (the caller negates its filter); when describing, the
+  // negation mark starts elementDescription. Clears the search's
+  // accept-everything shortcut.
+  bool takeElementPrefix(const LumString& element, LumString& elementDescription);
+
+  // The current element without its '!'.
+  LumString elementText_;
+};
