@@ -133,8 +133,10 @@ TEST(CurrentDrive, LongestRootHoldingTheWorkingDirectory) {
 TEST(ToHostPath, FindsComponentsIgnoringCaseAndStaysInsideTheRoot) {
   testkit::TempTree tree;
   tree.file("drive/Mixed/CaseDir/File.txt");
-  tree.dir("drive/twins/abc");
-  tree.dir("drive/twins/ABC");
+  // Several spellings each, so no directory order picks the right one by luck.
+  for (const char* name : {"abc", "ABC", "aBc", "Abc", "xyz", "xYz", "XYZ", "Xyz", "qrs", "QrS",
+                           "qRs", "QRS"})
+    tree.dir(std::string("drive/twins/") + name);
   tree.file("outside.txt");
   platform::loadDriveMap(inTree(tree, "C:=@/drive").c_str(), tree.path("drive/Mixed"));
   static const struct {
@@ -147,7 +149,9 @@ TEST(ToHostPath, FindsComponentsIgnoringCaseAndStaysInsideTheRoot) {
       {"C:\\MIXED\\CASEDIR\\FILE.TXT", "@/Mixed/CaseDir/File.txt"},
       {"C:\\mixed\\casedir\\", "@/Mixed/CaseDir"},
       {"C:\\MIXED\\NOPE\\CASEDIR", "@/Mixed/NOPE/CASEDIR"},  // missing parts kept as written
-      {"C:\\twins\\Abc", "@/twins/ABC"},                     // byte-wise first match
+      {"C:\\twins\\ABc", "@/twins/ABC"},                     // byte-wise first match
+      {"C:\\twins\\XyZ", "@/twins/XYZ"},
+      {"C:\\twins\\qrS", "@/twins/QRS"},
       {"C:\\twins\\abc", "@/twins/abc"},                     // exact wins
       {"C:\\.\\Mixed\\.\\CaseDir", "@/Mixed/CaseDir"},
       {"C:\\Mixed\\..\\twins", "@/twins"},
