@@ -1,0 +1,38 @@
+#include "driver/progress_sink.h"
+
+#include <utility>
+
+#include "cmdline/settings.h"
+#include "core/found_item.h"
+#include "driver/run_state.h"
+#include "output/meter.h"
+
+ProgressSink::ProgressSink(std::function<int()> keyCheck) : keyCheck_(std::move(keyCheck)) {}
+
+int ProgressSink::notify(int kind, int code, const FoundItem& item, std::uint64_t value) {
+  RunStatistics& stats = runStatistics();
+  switch (kind) {
+    case 0:
+      if (code == 0) ++stats.filesNotScanned;
+      return 0;
+    case 1:
+      if (code == 0) {
+        ++stats.filesNotExtracted;
+        ++stats.filesNotScanned;
+      }
+      return 0;
+    case 2: {
+      const int answer = keyCheck_ ? keyCheck_() : 0;
+      if (code == 0) ++stats.filesNotScanned;
+      if (code == 6) ++stats.filesScanned;
+      // The text is built only when the meter will draw it: a scan reports
+      // every 32 KB chunk.
+      if ((code == 4 || code == 5 || code == 6) && settings().showMeter && meterWillDraw()) {
+        meterShow(scanProgressText(item, value));
+      }
+      return answer;
+    }
+    default:
+      return 0;
+  }
+}

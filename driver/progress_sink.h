@@ -1,0 +1,27 @@
+// ProgressSink: where the content scan and the archive member extraction
+// report. It counts the files whose contents were scanned, could not be
+// scanned or could not be extracted (for the summary), moves the progress
+// meter while a file is read, and lets the keyboard interrupt a long scan.
+// The Application owns one and hands it to the search criteria.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/scan_observer.h"
+
+class ProgressSink : public ScanObserver {
+ public:
+  // keyCheck reads the keyboard between chunks of a scan; nonzero asks the
+  // scan to stop.
+  explicit ProgressSink(std::function<int()> keyCheck);
+
+  // Kind 0 code 0: a file failed to open. Kind 1 code 0: a member failed to
+  // be extracted. Kind 2: scan progress (code 0 failed, 4 begins, 5 a chunk
+  // was read, 6 finished), answered by the key check. Anything else is
+  // ignored and answers 0.
+  int notify(int kind, int code, const FoundItem& item, std::uint64_t value) override;
+
+ private:
+  std::function<int()> keyCheck_;
+};

@@ -1,0 +1,189 @@
+#include "driver/summary.h"
+
+#include <algorithm>
+#include <ctime>
+#include <sstream>
+#include <string>
+
+#include "cmdline/settings.h"
+#include "driver/run_state.h"
+#include "output/console.h"
+#include "platform/clock.h"
+
+namespace {
+
+const char* fileNoun(std::uint64_t n) { return n == 1 ? " file" : " files"; }
+const char* directoryNoun(std::uint64_t n) { return n == 1 ? " directory" : " directories"; }
+const char* archiveNoun(std::uint64_t n) { return n == 1 ? " archive file" : " archive files"; }
+
+LumString formatted(std::uint64_t n) { return formatNumber(static_cast<std::int64_t>(n)); }
+
+std::ostream& operator<<(std::ostream& out, const LumString& text) { return out << text.view(); }
+
+void foundLine(std::ostringstream& out) {
+  const RunStatistics& stats = runStatistics();
+  const bool directoriesMode = settings().directoriesMode;
+  const std::uint64_t found = stats.itemsFound;
+  if (found == 0) {
+    out << "No";
+  } else {
+    out << formatted(found);
+  }
+  out << (directoriesMode ? directoryNoun(found) : fileNoun(found)) << " found";
+  if (found == 0 || directoriesMode) {
+    out << ".\n";
+  } else {
+    out << " totaling " << formatted(stats.totalBytes) << " bytes; occupying "
+        << formatted(stats.occupiedBytes) << " bytes.\n";
+  }
+}
+
+void printDescriptions() {
+  const Settings& s = settings();
+  for (const LumString* text :
+       {&s.nameDescription, &s.sizeDescription, &s.dateDescription, &s.timeDescription}) {
+    if (!text->isNullOrEmpty()) printOut(*text);
+  }
+  // These two are printed whenever their switch was given, even when the
+  // description came out empty.
+  for (const LumString* text : {&s.attributeDescription, &s.textDescription}) {
+    if (!text->isNull()) printOut(*text);
+  }
+}
+
+void searchedLine(std::ostringstream& out) {
+  const RunStatistics& stats = runStatistics();
+  out << stats.directoriesSearched << directoryNoun(stats.directoriesSearched) << " searched.";
+  if (stats.directoriesWithMatches != 0) {
+    out << "  Matching" << (settings().directoriesMode ? " directories" : " files")
+        << " found in " << stats.directoriesWithMatches
+        << directoryNoun(stats.directoriesWithMatches) << ".";
+  }
+  out << "\n";
+}
+
+void archiveLines(std::ostringstream& out) {
+  const RunStatistics& stats = runStatistics();
+  out << stats.archivesSearched << archiveNoun(stats.archivesSearched) << " searched.  ";
+  if (stats.archivesWithMatches != 0) {
+    out << formatted(stats.itemsFoundInArchives) << fileNoun(stats.itemsFoundInArchives)
+        << " found in " << stats.archivesWithMatches << archiveNoun(stats.archivesWithMatches)
+        << ".";
+  }
+  out << "\n";
+  if (stats.filesNotExtracted != 0) {
+    out << stats.filesNotExtracted << fileNoun(stats.filesNotExtracted)
+        << " could not be extracted from archives.  \n";
+  }
+}
+
+void scanLine(std::ostringstream& out) {
+  const RunStatistics& stats = runStatistics();
+  if (stats.filesScanned != 0) {
+    out << "Scanned contents of " << stats.filesScanned
+        << (stats.filesScanned == 1 ? " file. " : " files. ");
+  } else {
+    out << "No files had contents scanned. ";
+  }
+  if (stats.filesNotScanned != 0) {
+    out << stats.filesNotScanned << fileNoun(stats.filesNotScanned) << " could not be scanned.  ";
+  }
+  out << "\n";
+}
+
+// "Drive C: was ..." or "Drives C:,D: were ..."; the covered-drives line
+// has no verb of its own. pluralFrom is the list length from which more
+// than one drive is named.
+void driveLine(std::ostringstream& out, const LumString& drives, std::size_t pluralFrom,
+               bool withVerb, const char* what) {
+  const bool plural = drives.length() >= pluralFrom;
+  out << "Drive" << (plural ? "s " : " ") << drives;
+  if (withVerb) out << (plural ? " were" : " was");
+  out << what;
+}
+
+void driveLines(std::ostringstream& out) {
+  const RunState& state = runState();
+  const LumString& searched = state.searchedDrives;
+  if (searched.length() > 1) {
+    // An asterisk marks a drive whose search was cut short: "C:,*D:".
+    const bool interrupted = searched.contains('*');
+    driveLine(out, searched, interrupted ? 4 : 3, true, " searched.\n");
+    if (interrupted) out << " Asterisk (*) indicates drive search was interrupted by user.\n";
+  }
+  if (state.inaccessibleDrives.length() > 1) {
+    driveLine(out, state.inaccessibleDrives, 3, true, " specified, but could not be accessed.\n");
+  }
+  if (state.coveredDrives.length() > 1) {
+    driveLine(out, state.coveredDrives, 3, false, " skipped since covered by other drives.\n");
+  }
+}
+
+void timeLine(std::ostringstream& out) {
+  // A clock set back during the run gives 0 rather than a negative time.
+  const std::time_t elapsed =
+      std::max<std::time_t>(0, platform::clock().now() - settings().startTime);
+  const std::time_t hours = elapsed / 3600;
+  const std::time_t minutes = elapsed % 3600 / 60;
+  const std::time_t seconds = elapsed % 60;
+  out << "Search completed in ";
+  if (hours != 0) out << hours << " hour" << (hours < 2 ? " " : "s ");
+  if (minutes != 0) out << minutes << " minute" << (minutes < 2 ? " " : "s ");
+  out << seconds << " second" << (seconds == 1 ? ".\n" : "s.\n");
+}
+
+int lineFeeds(const LumString& text) { return static_cast<int>(text.count('\n')); }
+
+}  // namespace
+
+LumString formatNumber(std::int64_t n) {
+  // The magnitude as unsigned, so the most negative value has one too.
+  std::uint64_t magnitude =
+      n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  std::string digits = std::to_string(magnitude);
+  std::string text;
+  if (n < 0) text += '-';
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return LumString(text);
+}
+
+void printSummary() {
+  std::ostringstream out;
+  foundLine(out);
+  printOutBlock(out);
+  printDescriptions();
+
+  const RunState& state = runState();
+  if (!state.startDirectory.isNullOrEmpty()) out << "Start Dir: " << state.startDirectory << "\n";
+  if (!state.directoryMask.isNullOrEmpty()) out << "Dir Mask:  " << state.directoryMask << "\n";
+  searchedLine(out);
+  if (searchFlags().searchArchives) archiveLines(out);
+  if (settings().textFilterGiven) scanLine(out);
+  driveLines(out);
+  timeLine(out);
+  // No code is loaded in overlays here, so no buffer is ever used.
+  if (settings().showOverlayUse) out << "Overlays used 0 KB buffer.\n";
+  printOutBlock(out);
+}
+
+int summaryLineCount() {
+  const Settings& s = settings();
+  const RunState& state = runState();
+  const RunStatistics& stats = runStatistics();
+  int lines = 5;
+  for (const LumString* text : {&s.nameDescription, &s.sizeDescription, &s.dateDescription,
+                                &s.timeDescription, &s.attributeDescription, &s.textDescription,
+                                &state.startDirectory, &state.directoryMask}) {
+    lines += lineFeeds(*text);
+  }
+  if (!state.inaccessibleDrives.isNullOrEmpty()) ++lines;
+  if (!state.coveredDrives.isNullOrEmpty()) ++lines;
+  if (state.searchedDrives.contains('*')) ++lines;
+  if (searchFlags().searchArchives) lines += stats.filesNotExtracted != 0 ? 2 : 1;
+  if (stats.filesScanned != 0 || stats.filesNotScanned != 0) ++lines;
+  if (s.showOverlayUse) ++lines;
+  return lines;
+}
