@@ -5,7 +5,13 @@
 #include <string>
 
 #include "cmdline/flex_buffer.h"
+#include "cmdline/help_book.h"
+#include "cmdline/option_parser.h"
+#include "cmdline/settings.h"
 #include "driver/keys.h"
+#include "driver/key_check.h"
+#include "driver/progress_sink.h"
+#include "driver/search_criteria.h"
 #include "output/console.h"
 #include "platform/break_signal.h"
 #include "platform/console_io.h"
@@ -29,12 +35,22 @@ Application::Application(int argc, const char* const* argv,
     : ArgumentList(argc, argv, title, defaultBaseName) {
   installOutOfMemoryHandler();
   platform::ensureDriveMap();
+  search_ = std::make_unique<DirectorySearch>(searchCriteria(),
+                                              static_cast<SearchReceiver&>(*this),
+                                              searchFlags());
   platform::installBreakHandler();
+  progressSink_ = std::make_unique<ProgressSink>([this] { return checkKeys(*search_); });
+  searchCriteria().setScanObserver(progressSink_.get());
   if (firstName().isNull() && !hasSwitch('?')) askForParameters();
-  if (!parseOptions()) rejectOptions();
+  OptionParser parser(*this);
+  if (!parser.parse()) rejectOptions();
 }
 
-Application::~Application() = default;
+Application::~Application() {
+  // Nothing may reach the application while it is taken apart.
+  inert_ = true;
+  searchCriteria().setScanObserver(nullptr);
+}
 
 void Application::showTitleBanner() const {
   printErr(LumString("\n") + title() + " " + versionString() + "\n\n");
@@ -59,7 +75,7 @@ void Application::askForParameters() {
     }
     if (line.rfind("/?", 0) == 0) {
       showTitleBanner();
-      // The usage screen with its menu comes with the help screens.
+      showUsageHelp(baseName());
       continue;
     }
     appendLine(LumString(line));
@@ -67,21 +83,10 @@ void Application::askForParameters() {
   }
 }
 
-bool Application::parseOptions() {
-  // Until the option parser exists, only the presence of a name argument
-  // decides whether a search can run.
-  if (tokenCount() < 2) return false;
-  if (hasSwitch('?')) return false;
-  return !firstName().isNull();
-}
-
 void Application::rejectOptions() {
-  showTitleBanner();
-  showTitleBanner();
+  showHelp(title(), versionString(), baseName());
   exitBase_ = 200;
   exitAdd_ = 3;
   platform::flushOut();
   std::exit(exitCode());
 }
-
-void Application::run() {}

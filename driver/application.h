@@ -2,13 +2,21 @@
 // ArgumentList base is the command-line source; construction reads and
 // checks the options (asking for parameters at a prompt when there is no
 // name argument) and ends the process with exit code 203 when they are
-// rejected. run() performs the search, the summary and the final actions.
+// rejected. run() performs the search over the selected drives, the summary
+// and the final actions; as the walk's SearchReceiver it counts, prints and
+// decides when the walk stops.
 #pragma once
+
+#include <memory>
 
 #include "cmdline/argument_list.h"
 #include "core/lum_string.h"
+#include "cmdline/drive_selection.h"
+#include "driver/directory_search.h"
 
-class Application : public ArgumentList {
+class ProgressSink;
+
+class Application : public ArgumentList, private SearchReceiver {
  public:
   Application(int argc, const char* const* argv, const LumString& defaultBaseName,
               const LumString& title);
@@ -25,9 +33,20 @@ class Application : public ArgumentList {
 
  private:
   void askForParameters();
-  bool parseOptions();
   [[noreturn]] void rejectOptions();
 
+  // The run, from the name argument to the final actions.
+  void prepareStart(LumString& driveSpec, LumString& startPath);
+  void driveLoop(const DriveSelection& selection);
+  void finalActions();
+  void goToLastFound();
+
+  int onEvent(int kind, FoundItem& item) override;
+  int onFound(FoundItem& item) override;
+
+  std::unique_ptr<DirectorySearch> search_;
+  std::unique_ptr<ProgressSink> progressSink_;
+  bool inert_ = false;  // set while being taken apart: events are ignored
   int exitBase_ = 0;
   int exitAdd_ = 0;
 };

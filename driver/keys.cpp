@@ -1,6 +1,7 @@
 #include "driver/keys.h"
 
 #include "output/console.h"
+#include "output/meter.h"
 #include "platform/break_signal.h"
 #include "platform/keyboard.h"
 
@@ -21,6 +22,7 @@ int readKey() {
 int keyIfAvailable() { return keyAvailable() ? readKey() : 0; }
 
 int askKey(const LumString& prompt) {
+  meterClear();
   printErr(prompt);
   int key = readKey();
   printErr(std::string_view("\n"));

@@ -1,0 +1,41 @@
+// SearchCriteria: judges the entries the walk offers. It holds the master
+// filter list (AND of every filter switch's contribution), the directory mask
+// that limits in which directories entries are listed, and the scan observer
+// through which the content filter reports. One instance per process
+// (searchCriteria()); the option parser fills it, the walk asks it.
+#pragma once
+
+#include "core/filter_list.h"
+#include "core/found_item.h"
+#include "core/scan_observer.h"
+#include "filters/wild_string.h"
+
+class SearchCriteria {
+ public:
+  SearchCriteria();
+
+  bool testItem(const FoundItem& item) { return chain_.accepts(item); }
+  // True when the mask is disabled; otherwise the directory part of path
+  // without the drive (it begins and ends with a backslash) must match the
+  // mask as a whole, ignoring case.
+  bool testDirectory(const LumString& path) const;
+  void addList(FilterList& list) { chain_.addList(list); }
+
+  void setDirectoryMask(const LumString& mask);
+  void enableDirectoryMask(bool on) { maskEnabled_ = on; }
+  bool directoryMaskEnabled() const { return maskEnabled_; }
+
+  FilterList& chain() { return chain_; }
+  ScanObserver* scanObserver() const { return scanObserver_; }
+  void setScanObserver(ScanObserver* observer) { scanObserver_ = observer; }
+
+ private:
+  FilterList chain_;
+  WildString directoryMask_;
+  bool maskEnabled_ = false;
+  ScanObserver* scanObserver_ = nullptr;
+};
+
+SearchCriteria& searchCriteria();
+// Tests: a fresh, empty criteria object.
+void resetSearchCriteria();

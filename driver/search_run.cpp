@@ -1,0 +1,286 @@
+// The run of a search: from the parsed name argument to the start directory,
+// directory mask and drive list; the walk of each drive; the handling of
+// every event and found item; and the final actions.
+#include <string>
+
+#include "cmdline/drive_selection.h"
+#include "cmdline/settings.h"
+#include "core/path.h"
+#include "driver/application.h"
+#include "driver/key_check.h"
+#include "driver/keys.h"
+#include "driver/run_state.h"
+#include "driver/search_criteria.h"
+#include "driver/summary.h"
+#include "output/console.h"
+#include "output/found_line.h"
+#include "output/meter.h"
+#include "platform/dir_listing.h"
+#include "platform/drive_types.h"
+#include "platform/drives.h"
+#include "platform/environment.h"
+#include "platform/text_file.h"
+
+namespace {
+
+// The position of the colon that ends the drive part: the last colon with
+// no backslash before it; 0 when there is none.
+LumString::Pos driveColon(const LumString& text) {
+  LumString::Pos firstBackslash = text.indexOf('\\');
+  LumString::Pos colon = 0;
+  for (LumString::Pos i = 1; i <= text.length(); ++i) {
+    if (firstBackslash != 0 && i > firstBackslash) break;
+    if (text.charAt(i) == ':') colon = i;
+  }
+  return colon;
+}
+
+void dropTrailingComma(LumString& list) {
+  if (list.lastChar() == ',') list.dropLast(1);
+}
+
+// Whether any entry needs its size, date, time or read-only bit, so the
+// listing must stat every entry.
+bool listingNeedsDetails() {
+  const Settings& s = settings();
+  if (!searchFlags().acceptAll) return true;
+  if (s.showSummary || s.executeCommands) return true;
+  if (s.showFiles) {
+    for (char c : s.formatString.view()) {
+      char u = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+      if (u == 'S' || u == 'D' || u == 'T' || u == 'A') return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void Application::prepareStart(LumString& driveSpec, LumString& startPath) {
+  Settings& s = settings();
+  RunState& state = runState();
+
+  LumString n = s.nameArgument;
+  // A drive without a path after its colon means that drive's current
+  // directory: "C:" and "C:*.TXT" read as "C:.\" and "C:.\*.TXT".
+  LumString::Pos colon = driveColon(n);
+  if (colon != 0 && n.from(colon + 1).indexOf('\\') == 0) {
+    n = n.left(colon) + ".\\" + n.from(colon + 1);
+  }
+  LumString pathPart = dirPart(n);
+  LumString start = drivePart(n) + pathPart;
+  if (colon == 0) {
+    if (s.defaultDriveListSet) {
+      start = s.defaultDriveList + ":" + start;
+    } else {
+      start = setDrive(start);
+    }
+  } else if (colon == 1) {
+    start = setDrive(start);
+  }
+  start = withTrailingBackslash(start);
+
+  driveSpec = drivePart(start);
+  startPath = dirPart(start);
+
+  LumString::Pos star = startPath.indexOf('*');
+  LumString::Pos question = startPath.indexOf('?');
+  LumString::Pos w = star == 0 ? question : (question == 0 ? star : std::min(star, question));
+  if (w != 0) {
+    searchCriteria().setDirectoryMask(withTrailingBackslash(startPath));
+    searchCriteria().enableDirectoryMask(true);
+    search_->directoryTestOff = false;
+    searchFlags().recursive = true;
+    state.directoryMask = startPath;
+    startPath = startPath.left(w - 1);
+    startPath.truncate(startPath.lastIndexOf('\\'));
+    startPath = withTrailingBackslash(startPath);
+  }
+  driveSpec.toUpper();
+  state.startDirectory = startPath;
+  if (state.startDirectory.lastChar() == '\\') state.startDirectory.dropLast(1);
+}
+
+void Application::run() {
+  Settings& s = settings();
+  RunState& state = runState();
+  hideCursor();
+  if (s.showTitle) showTitleBanner();
+  LumString home(".");
+  normalize(home);
+  state.homeDirectory = home;
+  const bool recursiveAtStart = searchFlags().recursive;
+
+  LumString driveSpec;
+  LumString startPath;
+  prepareStart(driveSpec, startPath);
+  platform::setListingNeedsDetails(listingNeedsDetails());
+
+  DriveSelection selection = selectDrives(driveSpec, startPath, recursiveAtStart);
+  driveLoop(selection);
+
+  dropTrailingComma(state.searchedDrives);
+  dropTrailingComma(state.inaccessibleDrives);
+  dropTrailingComma(state.coveredDrives);
+  finalActions();
+}
+
+void Application::driveLoop(const DriveSelection& selection) {
+  Settings& s = settings();
+  RunState& state = runState();
+  RunStatistics& stats = runStatistics();
+  const LumString& list = selection.driveList;
+  for (LumString::Pos i = 1; i <= list.length() && !state.stopDrive; ++i) {
+    char letter = list.charAt(i);
+    LumString spec = LumString(letter) + ":";
+    stats.foundInDrive = 0;
+    if (s.showSummary) stats.clusterSize = platform::allocationUnit(letter);
+    const DriveItem* item = selection.item(letter);
+    if (item == nullptr || !platform::driveExists(letter)) {
+      state.inaccessibleDrives += spec + ",";
+      continue;
+    }
+    LumString p = item->startPath + s.searchMask;
+    LumString path = p.charAt(1) == '.' ? spec + p : spec + "\\" + p;
+    search_->searchTree(path);
+    if (state.skipDrive) {
+      state.skipDrive = false;
+      state.stopDrive = false;
+      state.searchedDrives += "*";
+    }
+    state.searchedDrives += spec + ",";
+  }
+  if (stats.itemsFound > stats.foundAtLastDirectory) ++stats.directoriesWithMatches;
+  if (stats.itemsFoundInArchives > stats.foundInArchivesAtLastCheck)
+    ++stats.archivesWithMatches;
+}
+
+int Application::onEvent(int kind, FoundItem& item) {
+  if (inert_) return 0;
+  Settings& s = settings();
+  RunState& state = runState();
+  RunStatistics& stats = runStatistics();
+  checkKeys(*search_);
+  if (kind == kEventDirectory) {
+    state.insideArchive = false;
+    if (s.showMeter) meterShow(item.directoryPath);
+    if (s.showSummary) {
+      ++stats.directoriesSearched;
+      stats.foundInDirectory = 0;
+      if (stats.itemsFound > stats.foundAtLastDirectory) {
+        stats.foundAtLastDirectory = stats.itemsFound;
+        ++stats.directoriesWithMatches;
+      }
+      if (stats.itemsFoundInArchives > stats.foundInArchivesAtLastCheck) {
+        stats.foundInArchivesAtLastCheck = stats.itemsFoundInArchives;
+        ++stats.archivesWithMatches;
+      }
+    }
+  } else if (kind == kEventArchive) {
+    state.insideArchive = true;
+    if (s.showMeter) meterShow(item.directoryPath + "[" + item.archiveName + "]");
+  }
+  return state.stopDrive ? 1 : 0;
+}
+
+int Application::onFound(FoundItem& item) {
+  if (inert_) return 0;
+  Settings& s = settings();
+  RunState& state = runState();
+  RunStatistics& stats = runStatistics();
+  ++stats.itemsFound;
+  ++stats.foundInDrive;
+  ++stats.foundInDirectory;
+  if (state.insideArchive) ++stats.foundInArchive;
+
+  state.lastFoundPath = item.directoryPath;
+  if (s.directoriesMode) state.lastFoundPath += LumString(item.name) + "\\";
+  if (s.beepFound) beep();
+
+  if (s.showFiles || s.executeCommands) {
+    if (s.showMeter && !s.outputIsFile) meterClear();
+    writeFoundLine(item);
+    ++state.linesSincePause;
+    if (s.archiveSwitchGiven && s.showFiles && !s.outputIsFile && s.showMeter) {
+      if (item.inArchive())
+        meterShow(item.directoryPath + "[" + item.archiveName + "]");
+      else
+        meterShow(item.directoryPath);
+    }
+  }
+
+  if (s.showSummary) {
+    stats.totalBytes += item.size;
+    if (state.insideArchive) {
+      ++stats.itemsFoundInArchives;
+      if (item.size <= stats.archiveBudget) {
+        stats.occupiedBytes += item.size;
+        stats.archiveBudget -= item.size;
+      } else {
+        stats.occupiedBytes += stats.archiveBudget;
+        stats.archiveBudget = 0;
+      }
+    } else if (stats.clusterSize == 0) {
+      // No allocation unit known: the size itself is what the file occupies.
+      stats.occupiedBytes += item.size;
+    } else {
+      stats.occupiedBytes +=
+          (item.size + stats.clusterSize - 1) / stats.clusterSize * stats.clusterSize;
+    }
+  }
+
+  if (s.pauseOutput && state.linesSincePause >= static_cast<std::uint64_t>(s.pageLength))
+    pagerPrompt();
+  if (s.gotoMode && stats.itemsFound == static_cast<std::uint64_t>(s.gotoNth))
+    state.gotoTriggered = true;
+  checkKeys(*search_);
+  if (s.onePerSet) {
+    if (s.onePerDrive && stats.foundInDrive >= 1) {
+      state.stopDrive = true;
+      state.skipDrive = true;
+    }
+    if (s.onePerDirectory && stats.foundInDirectory >= 1) search_->stopDirectory = true;
+    if (s.onePerArchive && stats.foundInArchive >= 1) search_->stopArchive = true;
+  }
+  if (s.findOneOnly || state.gotoTriggered) state.stopDrive = true;
+  return state.stopDrive ? 1 : 0;
+}
+
+void Application::finalActions() {
+  Settings& s = settings();
+  RunState& state = runState();
+  RunStatistics& stats = runStatistics();
+  if (s.showMeter) meterClear();
+  if (s.pauseOutput && !state.gotoTriggered && !state.aborted) {
+    std::uint64_t summaryLines = s.showSummary ? summaryLineCount() : 0;
+    if (summaryLines + state.linesSincePause >= static_cast<std::uint64_t>(s.pageLength))
+      pagerPrompt();
+  }
+  if (state.aborted) {
+    exitBase_ = 100;
+    const std::string stars(79, '*');
+    printErr(stars + "\n" +
+             "* Search aborted before complete.  More matching files may exist than "
+             "shown.  *\n" +
+             stars + "\n");
+  }
+  if (s.showSummary) printSummary();
+  if (state.gotoTriggered) goToLastFound();
+  if (stats.itemsFound != 0) exitAdd_ = 1;
+  if (s.beepDone) beep();
+  showCursor();
+  if (s.waitAtExit) askKey(LumString("Press any key to exit..."));
+}
+
+void Application::goToLastFound() {
+  RunState& state = runState();
+  if (state.lastFoundPath.isNullOrEmpty()) return;
+  goToDirectory(state.lastFoundPath);
+  // A process cannot change its parent shell's directory; a shell function
+  // reads the directory from this file and changes there itself.
+  if (auto file = platform::getEnv("QRYCWDFILE"); file && !file->empty()) {
+    LumString target = state.lastFoundPath;
+    if (target.length() > 3 && target.lastChar() == '\\') target.dropLast(1);
+    platform::writeTextFile(*file, platform::toHostPath(target.str()));
+  }
+}
