@@ -1,0 +1,83 @@
+// The name filters: the name mask of the positional argument
+// ("[DriveSpec:][PathSpec]NameMask[\]") and the exclusion switch /x. Both
+// take each occurrence whole as one OrString, so a mask may hold
+// alternatives ("*.[COM,EXE,BAT]", "FILE1,FILE2"); every alternative becomes
+// one NameValueFilter, and the alternatives of one occurrence are ORed.
+//
+// - NameFilter: the shared parsing and description of name masks.
+// - NameMaskFilter (letter 0): the positional argument. Reading it also
+//   records the whole argument for the search (settings().nameArgument) and
+//   switches directories mode on for a trailing backslash; its mask is the
+//   name part, upper-cased ("*.*" when empty). isDosMask() tells whether the
+//   directory listing can apply the mask by itself.
+// - ExcludeFilter ('x'): its own list is negated, so whatever one
+//   occurrence matches is excluded.
+// - NameValueFilter: one alternative; its test matches the item's host name
+//   against the pattern ignoring case, with the appended-dot rule.
+//
+// Ownership follows OptionFilter (filters/option_filter.h): the switches
+// build NameValueFilters that the master list owns once it has taken the
+// switch's list with addList.
+#pragma once
+
+#include "filters/option_filter.h"
+#include "filters/value_filter.h"
+#include "filters/wild_string.h"
+
+class NameValueFilter : public ValueFilter<WildString> {
+ public:
+  explicit NameValueFilter(const WildString& pattern)
+      : ValueFilter<WildString>(pattern) {}
+
+  // Towards the root protocol the filter presents its pattern.
+  std::uint16_t classNumber() const override { return value_.classNumber(); }
+  const char* className() const override { return value_.className(); }
+  std::uint16_t hashKey() const override { return value_.hashKey(); }
+  bool equalTo(const Object& other) const override;
+  void writeTo(std::ostream& out) const override { value_.writeTo(out); }
+  bool precedes(const Object& other) const override;
+
+  const WildString& pattern() const { return value_; }
+  bool test(const FoundItem& item) override;
+};
+
+class NameFilter : public OptionFilter {
+ public:
+  NameFilter(ArgumentList& owner, char letter);
+
+  // One group per occurrence, each occurrence taken whole: separators and
+  // brackets are OrString's business.
+  void parseArgument() override;
+  // Expands text into its alternatives, adds one NameValueFilter per
+  // alternative to groupList, hands the group to list() and describes it.
+  void parseElement(const LumString& text, LumString& groupDescription,
+                    FilterList& groupList) override;
+
+  // The name argument's mask (the name part of the first name, upper-cased);
+  // empty for the exclusion switch.
+  const WildString& mask() const { return mask_; }
+
+ protected:
+  WildString mask_;
+};
+
+class NameMaskFilter : public NameFilter {
+ public:
+  explicit NameMaskFilter(ArgumentList& owner);
+
+  LumString readArgument() override;
+  LumString readNextArgument() override;
+  void defaultArgument(LumString& argument) override;
+
+  // True when the directory listing can apply maskText itself: no
+  // alternatives, no '?', and every '*' at the end of the name or the
+  // extension part. May append ".*" to maskText ("AB*" becomes "AB*.*").
+  virtual bool isDosMask(LumString& maskText);
+};
+
+class ExcludeFilter : public NameFilter {
+ public:
+  explicit ExcludeFilter(ArgumentList& owner);
+
+  void defaultArgument(LumString& argument) override;
+};
