@@ -1,0 +1,193 @@
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/break_signal.h"
+#include "platform/terminal.h"
+
+namespace platform {
+namespace {
+
+// A terminal sends an escape sequence in one burst; 40 ms is far longer than
+// that takes, even over a slow remote link, and far shorter than anyone
+// presses ESC and another key.
+constexpr int kSequenceWaitMs = 40;
+// Longer CSI sequences than this are not keys; give up on them.
+constexpr std::size_t kMaxSequence = 32;
+
+Keyboard* gReplacement = nullptr;
+
+}  // namespace
+
+Keyboard& keyboard() {
+  static TerminalKeyboard real;
+  return gReplacement != nullptr ? *gReplacement : real;
+}
+
+void setKeyboard(Keyboard* replacement) { gReplacement = replacement; }
+
+ScriptedKeyboard::ScriptedKeyboard(const std::string& text) {
+  for (unsigned char c : text) keys_.push_back(c);
+}
+
+bool TerminalKeyboard::present() const { return !gone_ && keyTerminalFd() >= 0; }
+
+TerminalKeyboard::Fill TerminalKeyboard::fill(int timeoutMs, const sigset_t* waitMask) {
+  int fd = keyTerminalFd();
+  if (fd < 0 || gone_) return Fill::kNothing;
+  using SteadyClock = std::chrono::steady_clock;
+  auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    struct pollfd p = {fd, POLLIN, 0};
+    int n;
+    if (waitMask != nullptr) {
+      n = ppoll(&p, 1, nullptr, waitMask);
+    } else {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - SteadyClock::now()).count();
+      n = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    }
+    if (n < 0) {
+      if (errno != EINTR) {
+        gone_ = true;
+        return Fill::kNothing;
+      }
+      if (waitMask != nullptr) return Fill::kInterrupted;
+      continue;
+    }
+    if (n == 0) return Fill::kNothing;
+    if (p.revents & POLLIN) {
+      char buffer[256];
+      ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        pending_.append(buffer, static_cast<std::size_t>(got));
+        return Fill::kGot;
+      }
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        if (waitMask == nullptr && timeoutMs == 0) return Fill::kNothing;
+        continue;
+      }
+    }
+    // End of file, an error or a hang-up without data: the terminal is gone.
+    gone_ = true;
+    return Fill::kNothing;
+  }
+}
+
+bool TerminalKeyboard::awaitByte() {
+  return next_ < pending_.size() || fill(kSequenceWaitMs) == Fill::kGot;
+}
+
+unsigned char TerminalKeyboard::take() {
+  return static_cast<unsigned char>(pending_[next_++]);
+}
+
+int TerminalKeyboard::decode() {
+  unsigned char byte = take();
+  if (byte != kKeyEscape) return byte;
+  if (!awaitByte()) return kKeyEscape;
+  unsigned char introducer = static_cast<unsigned char>(pending_[next_]);
+  if (introducer != '[' && introducer != 'O') return kKeyEscape;
+  ++next_;
+  // ESC then '[' or 'O' with nothing after is the user's ESC and a key of
+  // its own (Alt combinations send that), not a sequence.
+  if (!awaitByte()) {
+    --next_;
+    return kKeyEscape;
+  }
+  if (introducer == '[') return decodeCsi();
+  switch (take()) {
+    case 'A': return kKeyUp;
+    case 'B': return kKeyDown;
+    case 'C': return kKeyRight;
+    case 'D': return kKeyLeft;
+    default: return -1;  // F1..F4 and keypad keys in application mode
+  }
+}
+
+// After ESC [: parameter bytes, intermediate bytes, one final byte. Only the
+// plain arrows are keys; modified arrows, Home, PgUp, F5 and the like are
+// swallowed whole so that none of their bytes turns into a stray key.
+int TerminalKeyboard::decodeCsi() {
+  bool plain = true;
+  for (std::size_t n = 0; n < kMaxSequence; ++n) {
+    if (!awaitByte()) return -1;
+    unsigned char byte = static_cast<unsigned char>(pending_[next_]);
+    if (byte >= 0x20 && byte <= 0x3F) {
+      ++next_;
+      plain = false;
+      continue;
+    }
+    if (byte < 0x40 || byte > 0x7E) return -1;  // not a sequence byte: a key of its own
+    ++next_;
+    if (byte == '[' && n == 0) {
+      // The Linux console's F1..F5: ESC [ [ A..E.
+      if (awaitByte()) ++next_;
+      return -1;
+    }
+    if (!plain) return -1;
+    switch (byte) {
+      case 'A': return kKeyUp;
+      case 'B': return kKeyDown;
+      case 'C': return kKeyRight;
+      case 'D': return kKeyLeft;
+      default: return -1;
+    }
+  }
+  return -1;
+}
+
+bool TerminalKeyboard::keyAvailable() {
+  if (lookahead_ >= 0) return true;
+  for (;;) {
+    if (next_ == pending_.size()) {
+      pending_.clear();
+      next_ = 0;
+      if (!present()) return false;
+      if (!inKeyMode()) {
+        if (!keyTerminalInForeground()) return false;
+        enterKeyMode();
+      }
+      if (fill(0) != Fill::kGot) return false;
+    }
+    int key = decode();
+    if (key >= 0) {
+      lookahead_ = key;
+      return true;
+    }
+  }
+}
+
+int TerminalKeyboard::readKey() {
+  if (lookahead_ >= 0) {
+    int key = lookahead_;
+    lookahead_ = -1;
+    return key;
+  }
+  for (;;) {
+    if (next_ < pending_.size()) {
+      int key = decode();
+      if (key >= 0) return key;
+      continue;
+    }
+    pending_.clear();
+    next_ = 0;
+    if (!present()) return kKeyEscape;
+    if (!inKeyMode()) enterKeyMode();
+    // SIGINT stays blocked except inside the wait itself, so a break that
+    // comes just before the wait still ends it.
+    sigset_t interrupt, original;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &original);
+    if (!breakPressed()) fill(-1, &original);
+    sigprocmask(SIG_SETMASK, &original, nullptr);
+    if (breakPressed()) return kKeyEscape;
+  }
+}
+
+}  // namespace platform
