@@ -1,8 +1,6 @@
 #include "core/lum_string.h"
 
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
+#include <climits>
 
 namespace {
 
@@ -46,6 +44,9 @@ LumString takeToken(std::string_view text, std::string_view delimiters,
 }
 
 }  // namespace
+
+LumString::LumString(const LumString& other)
+    : Object(other), text_(other.view()), null_(other.null_) {}
 
 LumString::LumString(const char* text) {
   if (text != nullptr) {
@@ -131,13 +132,16 @@ bool LumString::precedes(const Object& other) const {
 void LumString::writeTo(std::ostream& out) const { out << view(); }
 
 char& LumString::charAt(Pos i) {
-  if (null_ || i == 0 || i > text_.size() + 1) {
+  // Position length + 1 is the terminator: writing NUL there changes nothing
+  // and anything else is outside the contract, so it goes to the scratch byte
+  // rather than into std::string's own terminator. Positions between an
+  // embedded NUL and the end of the buffer stay writable, so a caller can put
+  // back a character it replaced by NUL.
+  if (null_ || i == 0 || i > text_.size()) {
     scratch_ = '\0';
     return scratch_;
   }
-  // Position length + 1 is the terminator, which std::string keeps writable
-  // through data() only as '\0'; a write there is harmless.
-  return text_.data()[i - 1];
+  return text_[i - 1];
 }
 
 char LumString::charAt(Pos i) const {
@@ -150,8 +154,9 @@ LumString::Pos LumString::indexOf(char c, Pos from) const {
   if (null_) return 0;
   std::string_view v = view();
   if (from == 0) from = 1;
-  if (c == '\0') return v.size() + 1 >= from ? v.size() + 1 : 0;
   if (v.size() < from) return 0;
+  // NUL finds the terminator, as strchr does.
+  if (c == '\0') return v.size() + 1;
   std::size_t p = v.find(c, from - 1);
   return p == std::string_view::npos ? 0 : p + 1;
 }
@@ -171,6 +176,7 @@ LumString::Pos LumString::indexOf(const char* s, Pos from) const {
 
 LumString::Pos LumString::lastIndexOf(char c) const {
   if (null_) return 0;
+  if (c == '\0') return length() + 1;  // the terminator, as strrchr finds it
   std::size_t p = view().rfind(c);
   return p == std::string_view::npos ? 0 : p + 1;
 }
@@ -186,7 +192,12 @@ char LumString::lastChar() const {
   return v.empty() ? '\0' : v.back();
 }
 
-long LumString::toLong() const { return static_cast<long>(toLongLong()); }
+long LumString::toLong() const {
+  long long n = toLongLong();
+  if (n > LONG_MAX) return LONG_MAX;
+  if (n < LONG_MIN) return LONG_MIN;
+  return static_cast<long>(n);
+}
 
 long long LumString::toLongLong() const {
   std::string_view v = view();
@@ -194,12 +205,22 @@ long long LumString::toLongLong() const {
   while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
   bool negative = false;
   if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+  // Accumulate in unsigned and stop at the limit of the sign, so a value
+  // typed too long saturates rather than wrapping into a wrong number.
+  const unsigned long long limit =
+      negative ? static_cast<unsigned long long>(LLONG_MAX) + 1 : LLONG_MAX;
   unsigned long long n = 0;
-  while (i < v.size() && v[i] >= '0' && v[i] <= '9') {
-    n = n * 10 + static_cast<unsigned>(v[i] - '0');
-    ++i;
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+    auto digit = static_cast<unsigned>(v[i] - '0');
+    if (n > (limit - digit) / 10) {
+      n = limit;
+      break;
+    }
+    n = n * 10 + digit;
   }
-  return negative ? -static_cast<long long>(n) : static_cast<long long>(n);
+  if (!negative) return static_cast<long long>(n);
+  if (n == limit) return LLONG_MIN;
+  return -static_cast<long long>(n);
 }
 
 LumString LumString::from(Pos pos) const {

@@ -22,7 +22,9 @@ class LumString : public Object {
   LumString(std::string_view text);         // NOLINT: never null
   LumString(const std::string& text);       // NOLINT: never null
   explicit LumString(char c);               // one-character string
-  LumString(const LumString& other) = default;
+  // Copies the text only: bytes hidden behind a NUL written through charAt
+  // stay with the original.
+  LumString(const LumString& other);
   LumString(LumString&& other) noexcept = default;
   LumString& operator=(const LumString& other);
   LumString& operator=(LumString&& other) noexcept = default;
@@ -58,6 +60,8 @@ class LumString : public Object {
   Pos lastIndexOf(char c) const;
   Pos count(char c) const;
   char lastChar() const;
+  // The decimal number at the start (blanks skipped, optional sign, stops at
+  // the first non-digit, 0 if none); saturates instead of wrapping around.
   long toLong() const;
   long long toLongLong() const;
   bool equals(const LumString& other) const { return equalTo(other); }

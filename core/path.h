@@ -1,0 +1,47 @@
+// Path and file-name helpers for program paths: an optional drive letter
+// and colon, then components separated by backslashes ("C:\DIR\NAME.EXT").
+// They take paths apart, complete relative paths to absolute ones, and make
+// a path the current drive and directory (through platform/drives.h).
+//
+// Rules of this platform:
+// - Case is kept; normalize upper-cases only the drive letter.
+// - "." and ".." are components only when they are the whole text between
+//   separators: "\.config\" is a directory named ".config".
+// - A colon is a drive colon only when no backslash stands before it, so
+//   "C:\logs\a:b.txt" is on C: while "ACD:*.TMP" and "*:*.BAT" keep their
+//   drive lists.
+// Positions are 1-based as in LumString. A null path counts as empty; every
+// result is a non-null string (and owns its text).
+#pragma once
+
+#include "core/lum_string.h"
+
+// The text after the last backslash; with none, after the last colon; with
+// neither, the whole path.
+LumString namePart(const LumString& path);
+// namePart cut before its first period (all of it when it has none).
+LumString baseName(const LumString& path);
+// namePart from its first period on (".EXT"); "." when it has no period.
+LumString extension(const LumString& path);
+// The path up to and including its last drive colon; empty when none.
+LumString drivePart(const LumString& path);
+// The directory part without the drive, ending in a backslash: "\DIR\SUB\"
+// for "C:\DIR\SUB\*.TXT", "\DIR\" for "C:DIR\*.TXT" and "DIR\*.TXT",
+// ".\DIR\" for ".\DIR\*.*", empty for "*.TXT".
+LumString dirPart(const LumString& path);
+// path with a backslash appended unless it already ends in one ("\" for an
+// empty path).
+LumString withTrailingBackslash(const LumString& path);
+// path with a drive letter and colon in front, replacing any drive part:
+// the current drive's letter when drive is 0, else 'A' + drive.
+LumString setDrive(const LumString& path, int drive = 0);
+// Makes path, in place, absolute and normalized: "X:\DIR\SUB\" with the
+// drive letter upper case, a trailing backslash and no "." or ".."
+// components; a relative path is taken from the current directory of its
+// drive. Empty when ".." would climb above the root.
+void normalize(LumString& path);
+// Makes path's drive and directory current and returns the previous current
+// directory, normalized. Platform failures are not reported: the drive may
+// then have changed while the directory did not. A path that normalizes to
+// nothing changes nothing.
+LumString goToDirectory(const LumString& path);
