@@ -1,7 +1,11 @@
 #include "output/meter.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "archive/archive_reader.h"
@@ -217,6 +221,49 @@ TEST_F(Meter, NothingDrawnWithoutATerminal) {
   meterShow("C:\\SOME\\DIR");
   meterClear();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// The real decision: on a terminal the meter draws to standard error, and
+// narrows to the terminal's width.
+TEST_F(Meter, DrawsOnARealTerminal) {
+  std::string path = "C:";
+  for (int i = 0; i < 7; ++i) path += "\\DIRECTOR" + std::to_string(i);
+  ASSERT_EQ(path.size(), 72u);
+  struct winsize size = {};
+  size.ws_row = 25;
+  size.ws_col = 60;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setMeterCapture(nullptr);
+    resetMeter();
+    meterShow(path);
+    meterClear();
+    hideCursor();
+    showCursor();
+    _exit(0);
+  }
+  std::string output;
+  char buffer[1024];
+  while (true) {
+    ssize_t got = read(master, buffer, sizeof buffer);
+    if (got > 0) {
+      output.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the child has closed the terminal
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  std::string shown = "C:\\..." + path.substr(22);
+  EXPECT_EQ(output, shown + std::string(60, '\b') + std::string(shown.size(), ' ') +
+                        std::string(shown.size(), '\b') + "\x1b[?25l\x1b[?25h");
 }
 
 TEST_F(Meter, ScanProgressText) {
