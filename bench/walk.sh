@@ -30,8 +30,7 @@ if [ -n "$fdbin" ]; then
 fi
 args=()
 for i in "${!cmds[@]}"; do args+=(-n "${names[$i]}" "${cmds[$i]}"); done
-hyperfine -N --warmup 2 --runs "${RUNS:-10}" --export-json /tmp/qry-walk.json "${args[@]}" >/dev/null 2>&1 ||
-  hyperfine --warmup 2 --runs "${RUNS:-10}" --export-json /tmp/qry-walk.json "${args[@]}"
+hyperfine --warmup 2 --runs "${RUNS:-10}" --export-json /tmp/qry-walk.json "${args[@]}"
 python3 - /tmp/qry-walk.json <<'PY'
 import json, sys
 r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
@@ -46,5 +45,4 @@ ratio("qry-columns", "find-printf")
 ratio("qry-columns", "bfs-printf")
 PY
 echo "peak memory of qry (columns):"
-/usr/bin/time -f "%M KiB" "$qry" 'C:\*.*' >/dev/null 2>/tmp/qry-walk-mem.txt || true
-tail -1 /tmp/qry-walk-mem.txt
+python3 -c "import resource,subprocess,sys; subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL); print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, \"KiB\")" "$qry" "C:\\*.*"
