@@ -1,0 +1,65 @@
+// OptionParser: reads every switch from the ArgumentList and turns it into
+// the settings (settings(), searchFlags()), has the filter switches build
+// their filters for the search criteria, and decides whether a search can
+// run at all.
+//
+// The command line is not read from left to right: the switches are asked
+// for one letter at a time in a fixed order, and each letter's occurrences
+// in token order (the <BASENAME>OPT options first). The order of the letters
+// decides how switches interact (a /q overrides what /f said about the
+// summary, wherever the two stand); the order of occurrences decides which
+// of two equal switches wins.
+//
+// The parser runs once, after any interactive entry and before the search.
+// It reads the screen size and whether standard output goes to a file
+// through a ParserTerminal, which tests replace.
+#pragma once
+
+#include "core/lum_string.h"
+
+class ArgumentList;
+
+// What the parser asks of the terminal.
+class ParserTerminal {
+ public:
+  virtual ~ParserTerminal() = default;
+  // Text lines of the screen now.
+  virtual int screenRows() = 0;
+  // Sets the screen to n lines; screenRows() answers n afterwards.
+  virtual void requestScreenRows(int n) = 0;
+  // Standard output goes to a file (or pipe), not a character device.
+  virtual bool stdoutIsFile() = 0;
+};
+
+class OptionParser {
+ public:
+  // terminal is not owned; nullptr means the real one.
+  explicit OptionParser(ArgumentList& arguments, ParserTerminal* terminal = nullptr);
+
+  // Runs every step. True when a search can run; false when the help must
+  // be shown instead (no arguments at all, /?, or no name argument); the
+  // caller then shows it and ends with exit code 203.
+  bool parse();
+
+ private:
+  void parseDriveSettings();
+  void parseBeep();
+  void parseRecursion();
+  void parseFormat();
+  void parseExecute();
+  void parseHidden();
+  void parseQuiet();
+  void parseVideoLines();
+  void parsePause();
+  void parseGoto();
+  void parseOneMatch();
+  void parseArchives();
+  // Returns the description of the exclusion switch (empty when absent).
+  LumString buildFilterSwitches();
+  void parseInterrupts();
+  void applyPagingRule();
+  bool parseNameArgument(const LumString& exclusionDescription);
+
+  ArgumentList& args_;
+  ParserTerminal& terminal_;
+};
