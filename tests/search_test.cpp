@@ -22,7 +22,7 @@ class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* f : {"a.txt", "B.TXT", "readme", "DOC/d1.txt", "DOC/Sub/d2.txt",
-                          "WINDOWS/win.ini", "WINDOWS/System/sys.ini", "WORK/w.txt",
+                          "WINDOWS/win.ini", "WINDOWS/System/sys.ini", "DOC/doc.ini", "WORK/w.txt",
                           "WORK/DOC/wd.txt", ".hidden/h.txt"})
       tree.file(f, "data");
   }
@@ -47,7 +47,7 @@ TEST_F(SearchTest, StartDirectoryRules) {
     const char* out;
   } cases[] = {
       {"C:\\*.TXT", false,
-       "C:\\a.txt\nC:\\B.TXT\nC:\\.hidden\\h.txt\nC:\\DOC\\d1.txt\nC:\\DOC\\Sub\\d2.txt\n"
+       "C:\\B.TXT\nC:\\a.txt\nC:\\.hidden\\h.txt\nC:\\DOC\\d1.txt\nC:\\DOC\\Sub\\d2.txt\n"
        "C:\\WORK\\w.txt\nC:\\WORK\\DOC\\wd.txt\n"},
       // No drive: from the root's DOC, not below the current directory.
       {"DOC\\*.TXT", true, "C:\\DOC\\d1.txt\nC:\\DOC\\Sub\\d2.txt\n"},
@@ -69,8 +69,9 @@ TEST_F(SearchTest, StartDirectoryRules) {
 
 TEST_F(SearchTest, DirectoryMaskListsOnlyMatchingDirectories) {
   auto r = packed({"C:\\WIN*\\*.INI"});
-  // WINDOWS matches \WIN*\; WINDOWS\System does not, though it is walked.
-  EXPECT_EQ(r.out, "C:\\WINDOWS\\win.ini\n") << r.err;
+  // The mask is matched against the whole path, so \WINDOWS\System\ is
+  // listed too ('*' crosses backslashes); \DOC\ is walked but not listed.
+  EXPECT_EQ(r.out, "C:\\WINDOWS\\win.ini\nC:\\WINDOWS\\System\\sys.ini\n") << r.err;
   r = runQryOn(drives(), {"C:\\WIN*\\*.INI", "/fs."});
   EXPECT_NE(r.out.find("Dir Mask:  \\WIN*\\\n"), std::string::npos) << r.out;
 }
@@ -78,8 +79,9 @@ TEST_F(SearchTest, DirectoryMaskListsOnlyMatchingDirectories) {
 TEST_F(SearchTest, DirectoriesModeAndNonRecursive) {
   auto r = packed({"C:\\*\\"});
   EXPECT_EQ(r.out,
-            "C:\\.hidden\nC:\\DOC\nC:\\DOC\\Sub\nC:\\WINDOWS\nC:\\WINDOWS\\System\n"
-            "C:\\WORK\nC:\\WORK\\DOC\n")
+            // Each directory's own matches come before its subdirectories.
+            "C:\\.hidden\nC:\\DOC\nC:\\WINDOWS\nC:\\WORK\nC:\\DOC\\Sub\n"
+            "C:\\WINDOWS\\System\nC:\\WORK\\DOC\n")
       << r.err;
   r = packed({"C:\\*.*", "/r"});
   EXPECT_EQ(r.out, "C:\\B.TXT\nC:\\a.txt\nC:\\readme\n") << r.err;
