@@ -110,7 +110,8 @@ bool DirectoryListing::open(const std::string& hostPath) {
   hostPath_ = withoutTrailingSlash(hostPath);
   // The start directory may be named through a link; the mount table knows
   // only real paths.
-  checkPseudoMounts_ = holdsPseudoMountPoint(hostPath_) || holdsPseudoMountPoint(realPath(hostPath_));
+  checkPseudoMounts_ =
+      holdsPseudoMountPoint(hostPath_) || holdsPseudoMountPoint(realPath(hostPath_));
   return read();
 }
 
