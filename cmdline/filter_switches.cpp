@@ -3,7 +3,12 @@
 #include <array>
 #include <cstddef>
 
+#include "filters/attribute_filter.h"
+#include "filters/date_filter.h"
 #include "filters/name_filter.h"
+#include "filters/size_filter.h"
+#include "filters/text_filter.h"
+#include "filters/time_filter.h"
 
 namespace {
 
@@ -14,6 +19,11 @@ struct BuiltInSwitch {
 
 // One line per filter class that is built in.
 constexpr BuiltInSwitch kBuiltInSwitches[] = {
+    {'$', &makeSwitch<TextOptionFilter>},
+    {'d', &makeSwitch<DateFilter>},
+    {'t', &makeSwitch<TimeFilter>},
+    {'a', &makeSwitch<AttributeFilter>},
+    {'s', &makeSwitch<SizeFilter>},
     {'x', &makeSwitch<ExcludeFilter>},
 };
 

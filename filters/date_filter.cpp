@@ -1,0 +1,222 @@
+#include "filters/date_filter.h"
+
+#include <string>
+
+#include "core/found_item.h"
+#include "platform/clock.h"
+
+namespace {
+
+// Bits of a packed date.
+constexpr std::uint16_t kDayBits = 0x001F;
+constexpr std::uint16_t kMonthBits = 0x01E0;
+constexpr std::uint16_t kYearBits = 0xFE00;
+
+// Relative dates further off than this lie outside every packed date
+// anyway; the bound keeps the calendar arithmetic within range.
+constexpr long kMaxRelativeDays = 1000000;
+
+bool isLetter(const LumString& text, char letter) {
+  return text.length() == 1 && text.charAt(1) == letter;
+}
+
+}  // namespace
+
+bool DateRange::test(const FoundItem& item) { return inRange(item.date); }
+
+std::uint16_t WeekdayRange::weekdayOf(std::uint16_t packedDate) {
+  int day = packedDate & kDayBits;
+  int month = (packedDate & kMonthBits) >> 5;
+  int year = 1980 + (packedDate >> 9);
+  if (month < 1 || month > 12 || day == 0) return 0;
+  // Sakamoto's method: day offsets of the months in a year that starts in
+  // March, so the leap day falls at the end.
+  static const int kMonthOffset[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (month < 3) --year;
+  int sundayBased =
+      (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
+  return static_cast<std::uint16_t>(sundayBased + 1);
+}
+
+bool WeekdayRange::test(const FoundItem& item) {
+  std::uint16_t weekday = weekdayOf(item.date);
+  return weekday != 0 && inRange(weekday);
+}
+
+bool WeekdayRange::inRange(std::uint16_t w) const {
+  if (wraps) return w >= lowerLimit_.value() || w <= upperLimit_.value();
+  return Range::inRange(w);
+}
+
+DateFilter::DateFilter(ArgumentList& owner) : RangeOptionFilter(owner, 'd') {
+  setTitle(LumString("Date: "));
+  currentYear_ = now().tm_year;
+  currentMonth_ = now().tm_mon + 1;
+  currentDay_ = now().tm_mday;
+}
+
+void DateFilter::defaultArgument(LumString& argument) { argument += "T"; }
+
+void DateFilter::parseElement(const LumString& element, LumString& elementDescription,
+                              FilterList& groupList) {
+  const bool negate = takeElementPrefix(element, elementDescription);
+  const RangeText range = splitRange(elementText_);
+  Bound lower;
+  Bound upper;
+  if (range.hasLower) {
+    lower = readBound(range.lowerText);
+    if (describing()) elementDescription += lower.text;
+  }
+  if (range.hasDash && describing()) elementDescription += "-";
+  if (range.hasUpper) {
+    upper = readBound(range.upperText);
+    if (describing() && range.hasDash) elementDescription += upper.text;
+  }
+
+  const bool weekdayLower = range.hasLower && lower.weekday;
+  const bool weekdayUpper = range.hasUpper && upper.weekday;
+  const bool dateLower = range.hasLower && !lower.weekday;
+  const bool dateUpper = range.hasUpper && !upper.weekday;
+  Filter* filter = nullptr;
+  if (weekdayLower || weekdayUpper) {
+    auto* weekdays = new WeekdayRange;
+    if (weekdayLower) {
+      weekdays->setLowerLimit(NumValueFilter<std::uint16_t>(lower.value));
+      weekdays->hasLower = true;
+    }
+    if (weekdayUpper) {
+      weekdays->setUpperLimit(NumValueFilter<std::uint16_t>(upper.value));
+      weekdays->hasUpper = true;
+    }
+    weekdays->wraps = weekdayLower && weekdayUpper && upper.value < lower.value;
+    filter = weekdays;
+  } else if (dateLower || dateUpper) {
+    auto* dates = new DateRange;
+    if (dateLower) {
+      dates->setLowerLimit(MaskedValueFilter<std::uint16_t>(lower.value, lower.mask));
+      dates->hasLower = true;
+    }
+    if (dateUpper) {
+      dates->setUpperLimit(MaskedValueFilter<std::uint16_t>(upper.value, upper.mask));
+      dates->hasUpper = true;
+    }
+    filter = dates;
+  }
+  if (filter == nullptr) return;
+  filter->negated = negate;
+  groupList.addFilter(filter);
+}
+
+DateFilter::Bound DateFilter::readBound(const LumString& text) const {
+  Bound bound;
+  if (text.length() >= 2) {
+    for (int i = 0; i < kWeekdays; ++i) {
+      if (text.charAt(1) == kWeekdayNames[i][0] && text.charAt(2) == kWeekdayNames[i][1]) {
+        bound.weekday = true;
+        bound.value = static_cast<std::uint16_t>(i + 1);
+        bound.text = text;
+        return bound;
+      }
+    }
+  }
+  bound.text = relativeDate(text);
+  if (bound.text.length() == 0) bound.text = completeDate(text);
+  convertDate(bound.text, bound);
+  return bound;
+}
+
+LumString DateFilter::relativeDate(const LumString& text) const {
+  const LumString::Pos at = text.indexOf(kRelative);
+  if (at == 0) return LumString("");
+  long days = at == 1 ? text.from(2).toLong() : -text.left(at - 1).toLong();
+  if (days > kMaxRelativeDays) days = kMaxRelativeDays;
+  if (days < -kMaxRelativeDays) days = -kMaxRelativeDays;
+  // Count calendar days from noon today rather than multiples of 24 hours,
+  // so a day of 23 or 25 hours (a daylight saving change) cannot land the
+  // result on the wrong date.
+  std::tm day = now();
+  day.tm_mday += static_cast<int>(days);
+  day.tm_hour = 12;
+  day.tm_min = 0;
+  day.tm_sec = 0;
+  std::time_t when = platform::fromLocalTime(day);
+  if (when == -1) when = nowSeconds() + static_cast<std::time_t>(days) * kDaySeconds;
+  const std::tm fields = platform::localTime(when);
+  return LumString(std::to_string(fields.tm_mon + 1) + kSeparator +
+                   std::to_string(fields.tm_mday) + kSeparator +
+                   std::to_string(fields.tm_year));
+}
+
+LumString DateFilter::completeDate(const LumString& text) const {
+  const std::string written = text.str();
+  const std::string wildcard(1, kWildcard);
+  const std::string month(1, kCurrentMonth);
+  const std::string day(1, kCurrentDay);
+  const std::string year(1, kCurrentYear);
+  const std::string slash(1, kSeparator);
+  const std::size_t slashes = text.count(kSeparator);
+
+  if (slashes == 0) {
+    if (isLetter(text, kCurrentYear) || text.toLong() > kLastDay)
+      return LumString(wildcard + slash + wildcard + slash + written);
+    if (isLetter(text, kCurrentMonth)) return LumString(month + slash + wildcard + slash + year);
+    return LumString(month + slash + written + slash + year);
+  }
+  if (slashes == 1) {
+    const std::size_t at = written.find(kSeparator);
+    const LumString a(written.substr(0, at));
+    const LumString b(written.substr(at + 1));
+    if (isLetter(a, kCurrentDay) || a.toLong() > kLastMonth)
+      return LumString(month + slash + written);
+    if (isLetter(b, kCurrentYear) || b.toLong() > kLastDay)
+      return LumString((a.length() == 0 ? wildcard : a.str()) + slash + wildcard + slash +
+                       b.str());
+    return LumString(written + slash + year);
+  }
+  std::string completed = written;
+  if (completed.front() == kSeparator) completed = month + completed;
+  if (completed.back() == kSeparator) completed += year;
+  const std::size_t first = completed.find(kSeparator);
+  if (completed[first + 1] == kSeparator) completed.insert(first + 1, day);
+  return LumString(completed);
+}
+
+void DateFilter::convertDate(const LumString& text, Bound& bound) const {
+  const std::string written = text.str();
+  const std::size_t first = written.find(kSeparator);
+  const std::size_t last = written.rfind(kSeparator);
+  const LumString monthText(written.substr(0, first));
+  const LumString dayText(written.substr(first + 1, last - first - 1));
+  const LumString yearText(written.substr(last + 1));
+
+  // An invalid part stops here: the value keeps every bit set, the mask
+  // what was cleared before.
+  long month = 0;
+  if (isLetter(monthText, kWildcard)) {
+    bound.mask &= static_cast<std::uint16_t>(~kMonthBits);
+  } else if (isLetter(monthText, kCurrentMonth)) {
+    month = currentMonth_;
+  } else if ((month = monthText.toLong()) == 0) {
+    return;
+  }
+  long day = 0;
+  if (isLetter(dayText, kWildcard)) {
+    bound.mask &= static_cast<std::uint16_t>(~kDayBits);
+  } else if (isLetter(dayText, kCurrentDay)) {
+    day = currentDay_;
+  } else if ((day = dayText.toLong()) == 0) {
+    return;
+  }
+  long year = 0;
+  if (isLetter(yearText, kWildcard)) {
+    bound.mask &= static_cast<std::uint16_t>(~kYearBits);
+  } else if (isLetter(yearText, kCurrentYear)) {
+    year = currentYear_;
+  } else if ((year = yearText.toLong()) == 0) {
+    return;
+  }
+  // Years may be written in full (1995), from 1900 (95, 105) or from 1980.
+  if (year >= 1900) year -= 1900;
+  if (year >= 80) year -= 80;
+  bound.value = static_cast<std::uint16_t>((month & 15) * 32 + (day & 31) + (year & 127) * 512);
+}

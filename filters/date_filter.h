@@ -1,0 +1,102 @@
+// The date switch /d[!]DateRangeStr: keeps entries whose modification date
+// lies in one of the given ranges. A bound is a date month/day/year (parts
+// may be "*" for any, or M, D, Y for the current one, and missing parts are
+// completed), a date relative to today ("T", "3T" three days ago, "T3"
+// three days ahead), or a day of the week ("SU" ... "SA").
+//
+// - DateRange: a range of packed dates; each limit's mask drops the parts
+//   given as "*", so "12/25/*" is Christmas of any year.
+// - WeekdayRange: a range of weekday numbers (1 = Sunday ... 7 = Saturday)
+//   that may run past Saturday ("FR-MO" wraps).
+// - DateFilter ('d'): the switch; default "T" (today). "Today" is the day
+//   the switch object was made.
+//
+// Ownership follows OptionFilter (filters/option_filter.h): the master list
+// owns the ranges once it has taken the switch's list with addList.
+#pragma once
+
+#include <cstdint>
+
+#include "core/lum_string.h"
+#include "filters/option_filter.h"
+#include "filters/value_filter.h"
+
+class DateRange : public Range<MaskedValueFilter<std::uint16_t>, std::uint16_t> {
+ public:
+  // Passes when the item's packed date is in range, each limit's mask
+  // applied to it first.
+  bool test(const FoundItem& item) override;
+};
+
+class WeekdayRange : public Range<NumValueFilter<std::uint16_t>, std::uint16_t> {
+ public:
+  // Passes when the weekday of the item's date is in range. A date whose
+  // month or day field is damaged has no weekday and fails.
+  bool test(const FoundItem& item) override;
+  // With wraps set, w passes when it is at or after the lower limit or at
+  // or before the upper limit; otherwise as a plain range.
+  bool inRange(std::uint16_t w) const override;
+
+  // The weekday of a packed date (Gregorian calendar), 1 = Sunday ...
+  // 7 = Saturday; 0 when the month is not 1 to 12 or the day is 0.
+  static std::uint16_t weekdayOf(std::uint16_t packedDate);
+
+  // Both limits given and the upper one before the lower one.
+  bool wraps = false;
+};
+
+class DateFilter : public RangeOptionFilter {
+ public:
+  explicit DateFilter(ArgumentList& owner);
+
+  void defaultArgument(LumString& argument) override;
+  // Builds at most one DateRange or WeekdayRange from "[!]Min-Max",
+  // "[!]Value", "[!]-Max" or "[!]Min-". A weekday bound makes the element a
+  // weekday range (a date bound beside it is dropped); an element without
+  // any bound ("-") builds nothing. The description shows each bound as it
+  // was read: a date completed to month/day/year, a relative date as the
+  // date it stands for (year counted from 1900).
+  void parseElement(const LumString& element, LumString& elementDescription,
+                    FilterList& groupList) override;
+
+  // One bound as read.
+  struct Bound {
+    bool weekday = false;
+    // A weekday number, or a packed date; all bits set when the date is
+    // invalid (a month, day or year of 0).
+    std::uint16_t value = 0xFFFF;
+    // For a date: the bits that take part in comparisons.
+    std::uint16_t mask = 0xFFFF;
+    // The bound as read, for the description.
+    LumString text;
+  };
+  Bound readBound(const LumString& text) const;
+
+ private:
+  // The text of a relative date, month/day/year with the year counted from
+  // 1900, or empty when the bound is not relative.
+  LumString relativeDate(const LumString& text) const;
+  // Completes a date written with fewer than three parts to month/day/year.
+  LumString completeDate(const LumString& text) const;
+  // Converts month/day/year into the bound's packed value and mask.
+  void convertDate(const LumString& text, Bound& bound) const;
+
+  // The vocabulary of date bounds.
+  static constexpr char kSeparator = '/';
+  static constexpr char kWildcard = '*';
+  static constexpr char kCurrentMonth = 'M';
+  static constexpr char kCurrentDay = 'D';
+  static constexpr char kCurrentYear = 'Y';
+  static constexpr char kRelative = 'T';
+  static constexpr long kLastMonth = 12;
+  static constexpr long kLastDay = 31;
+  static constexpr long kDaySeconds = 86400;
+  static constexpr int kWeekdays = 7;
+  static constexpr const char* kWeekdayNames[kWeekdays] = {"SU", "MO", "TU", "WE",
+                                                           "TH", "FR", "SA"};
+
+  // Today, from the moment the switch object was made.
+  int currentYear_;  // counted from 1900
+  int currentMonth_;
+  int currentDay_;
+};
