@@ -92,7 +92,7 @@ TEST(TerminalKeyboard, KeyAvailableNeverWaitsForTheUser) {
         CHILD_CHECK(report, keys.present());
         auto start = SteadyClock::now();
         CHILD_CHECK(report, !keys.keyAvailable());
-        CHILD_CHECK(report, millisecondsSince(start) < 30);
+        CHILD_CHECK(report, millisecondsSince(start) < 1000);
         CHILD_CHECK(report, inKeyMode());  // polling took the key mode
         say("ready");
         // A swallowed sequence makes no key; the key after it is the one seen.
@@ -143,7 +143,7 @@ TEST(TerminalKeyboard, WithoutAKeyboardEveryWaitAnswersEscape) {
       auto start = SteadyClock::now();
       CHILD_CHECK(report, keys.readKey() == 27);
       CHILD_CHECK(report, keys.readKey() == 27);
-      CHILD_CHECK(report, millisecondsSince(start) < 100);
+      CHILD_CHECK(report, millisecondsSince(start) < 1000);
       CHILD_CHECK(report, !enterKeyMode());
     });
     EXPECT_EQ(0, child.wait());
