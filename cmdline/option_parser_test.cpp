@@ -360,6 +360,10 @@ TEST_F(OptionParserTableTest, NameArgument) {
        "nameDescription=Name: *.TXT\n\n  But not: *.BAK\n"},
       // Without the summary there are no descriptions.
       {"", "*.TXT /x*.BAK /q", 25, false, "acceptAll=0;criteria=1;nameDescription="},
+      // A built-in value switch: its filter joins the chain and the
+      // listing may no longer pass every entry.
+      {"", "*.TXT /s1K-", 25, false,
+       "searchMask=*.TXT;maskHandledBySearch=1;acceptAll=0;criteria=1"},
   };
   run(rows);
 }
