@@ -65,7 +65,8 @@ struct Settings {
   bool gotoKeyAllowed = true;
 
   bool outputIsFile = false;
-  // The name argument, upper-cased, trailing backslash removed.
+  // The name argument, trailing backslash removed; its drive and path keep
+  // their case (only the mask is upper-cased).
   LumString nameArgument{""};
   LumString searchMask{""};
   // Directories mode: the name argument ended in a backslash.

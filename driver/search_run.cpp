@@ -3,6 +3,7 @@
 // every event and found item; and the final actions.
 #include <string>
 
+#include "archive/archive_reader.h"
 #include "cmdline/drive_selection.h"
 #include "cmdline/settings.h"
 #include "core/path.h"
@@ -12,13 +13,16 @@
 #include "driver/run_state.h"
 #include "driver/search_criteria.h"
 #include "driver/summary.h"
+#include "exec/file_command.h"
 #include "output/console.h"
 #include "output/found_line.h"
 #include "output/meter.h"
 #include "platform/dir_listing.h"
 #include "platform/drive_types.h"
 #include "platform/drives.h"
+#include "platform/console_io.h"
 #include "platform/environment.h"
+#include "platform/terminal.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -105,6 +109,8 @@ void Application::run() {
   Settings& s = settings();
   RunState& state = runState();
   hideCursor();
+  // Keys typed during the search are read one by one and not echoed.
+  platform::enterKeyMode();
   if (s.showTitle) showTitleBanner();
   LumString home(".");
   normalize(home);
@@ -179,6 +185,20 @@ int Application::onEvent(int kind, FoundItem& item) {
   } else if (kind == kEventArchive) {
     state.insideArchive = true;
     if (s.showMeter) meterShow(item.directoryPath + "[" + item.archiveName + "]");
+    stats.foundInArchive = 0;
+    if (s.showSummary) {
+      // The archive's own space is shared out among its found members; a
+      // partly used last cluster counts as a whole one.
+      std::uint64_t size = item.container != nullptr ? item.container->candidate().size : 0;
+      stats.archiveBudget = size;
+      if (stats.clusterSize != 0 && size % stats.clusterSize != 0)
+        stats.archiveBudget += stats.clusterSize;
+      ++stats.archivesSearched;
+      if (stats.itemsFoundInArchives > stats.foundInArchivesAtLastCheck) {
+        stats.foundInArchivesAtLastCheck = stats.itemsFoundInArchives;
+        ++stats.archivesWithMatches;
+      }
+    }
   }
   return state.stopDrive ? 1 : 0;
 }
@@ -199,8 +219,12 @@ int Application::onFound(FoundItem& item) {
 
   if (s.showFiles || s.executeCommands) {
     if (s.showMeter && !s.outputIsFile) meterClear();
-    writeFoundLine(item);
-    ++state.linesSincePause;
+    if (s.executeCommands) {
+      executeForItem(item);
+    } else {
+      writeFoundLine(item);
+      ++state.linesSincePause;
+    }
     if (s.archiveSwitchGiven && s.showFiles && !s.outputIsFile && s.showMeter) {
       if (item.inArchive())
         meterShow(item.directoryPath + "[" + item.archiveName + "]");
@@ -270,6 +294,12 @@ void Application::finalActions() {
   if (s.beepDone) beep();
   showCursor();
   if (s.waitAtExit) askKey(LumString("Press any key to exit..."));
+  platform::restoreTerminal();
+  platform::flushOut();
+  if (platform::outputState() == platform::OutputState::kFailed) {
+    // A full disk or a failing device must not pass as a good run.
+    printErr("\nERROR! Output could not be written: " + platform::outputErrorText() + "\n");
+  }
 }
 
 void Application::goToLastFound() {
