@@ -1,0 +1,319 @@
+#include "exec/command_runner.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr const char* kDefaultInterpreter = "/bin/sh";
+constexpr const char* kNullDevice = "/dev/null";
+
+Interpreter gInterpreter;
+bool gInterpreterFound = false;
+std::string gFallback = kDefaultInterpreter;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  text.remove_prefix(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i)
+    if (lower(text[i]) != lower(suffix[i])) return false;
+  return true;
+}
+
+// The name as given, then with each extension appended; the first
+// executable regular file wins.
+bool findWithExtensions(const std::string& base, ResolvedProgram& found) {
+  static const char* const kSuffixes[] = {"", ".COM", ".com", ".EXE", ".exe", ".BAT", ".bat"};
+  for (const char* suffix : kSuffixes) {
+    std::string candidate = base + suffix;
+    if (platform::isExecutableFile(candidate)) {
+      found.answer = 0;
+      found.batch = endsWithIgnoringCase(candidate, ".bat");
+      found.path = LumString(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string joinPath(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+std::vector<LumString> splitAtBlanks(std::string_view text) {
+  std::vector<LumString> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && isBlank(text[i])) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !isBlank(text[i])) ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+void resolveInterpreter() {
+  if (gInterpreterFound) return;
+  gInterpreter = Interpreter();
+  if (auto comspec = platform::getEnv("COMSPEC")) {
+    std::string_view text(*comspec);
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < text.size() && !isBlank(text[end])) ++end;
+    if (end > 0) {
+      ResolvedProgram program = resolveProgram(LumString(text.substr(0, end)));
+      if (program.answer == 0) {
+        gInterpreter.path = program.path;
+        gInterpreter.options = splitAtBlanks(text.substr(end));
+        gInterpreter.fromComspec = true;
+        gInterpreterFound = true;
+        return;
+      }
+    }
+  }
+  ResolvedProgram fallback = resolveProgram(LumString(gFallback));
+  if (fallback.answer == 0) {
+    gInterpreter.path = fallback.path;
+    gInterpreterFound = true;
+  }
+}
+
+std::string hostName(const LumString& name) {
+  if (endsWithIgnoringCase(name.view(), "nul") && name.length() == 3) return kNullDevice;
+  return name.str();
+}
+
+platform::StreamRedirect streamRedirect(const LumString& name, platform::RedirectMode mode) {
+  platform::StreamRedirect redirect;
+  if (name.isNullOrEmpty()) return redirect;
+  redirect.mode = mode;
+  redirect.hostPath = hostName(name);
+  return redirect;
+}
+
+RunAnswer start(const LumString& program, std::vector<std::string> arguments,
+                const Redirections& redirections, const std::vector<LumString>* environment) {
+  platform::ChildRequest request;
+  request.program = program.str();
+  request.arguments = std::move(arguments);
+  request.input = streamRedirect(redirections.input, platform::RedirectMode::kRead);
+  request.output = streamRedirect(redirections.output, redirections.appendOutput
+                                                           ? platform::RedirectMode::kAppend
+                                                           : platform::RedirectMode::kTruncate);
+  request.error = streamRedirect(redirections.error, redirections.appendError
+                                                         ? platform::RedirectMode::kAppend
+                                                         : platform::RedirectMode::kTruncate);
+  std::vector<std::string> childEnvironment;
+  if (environment != nullptr) {
+    childEnvironment.reserve(environment->size());
+    for (const LumString& entry : *environment) childEnvironment.push_back(entry.str());
+    request.environment = &childEnvironment;
+  }
+  platform::ChildResult result = platform::runChild(request);
+  switch (result.status) {
+    case platform::ChildResult::Status::kRan:
+      return static_cast<RunAnswer>(result.exitCode & 0xFF);
+    case platform::ChildResult::Status::kRedirectFailed:
+      return kAnswerRedirection;
+    case platform::ChildResult::Status::kStartFailed:
+      break;
+  }
+  return static_cast<RunAnswer>(kAnswerStartFailed | (result.error & 0xFF));
+}
+
+// The interpreter and its options at the front of a new argument vector.
+std::vector<std::string> interpreterArguments() {
+  std::vector<std::string> argv;
+  argv.push_back(gInterpreter.path.str());
+  for (const LumString& option : gInterpreter.options) argv.push_back(option.str());
+  return argv;
+}
+
+// Looks the program up (an empty name means the interpreter); answer 0 and
+// the resolved program, or the error.
+RunAnswer lookUp(const LumString& program, ResolvedProgram& resolved) {
+  resolveInterpreter();
+  if (program.isNullOrEmpty()) return gInterpreterFound ? 0 : kAnswerNoInterpreter;
+  resolved = resolveProgram(program);
+  if (resolved.answer != 0) return resolved.answer;
+  if (resolved.batch && !gInterpreterFound) return kAnswerNoInterpreter;
+  return 0;
+}
+
+RunAnswer launch(const ResolvedProgram& resolved, bool interpreterItself,
+                 const std::vector<LumString>& arguments, const Redirections& redirections,
+                 const std::vector<LumString>* environment) {
+  std::vector<std::string> argv;
+  LumString started = resolved.path;
+  if (interpreterItself || resolved.batch) {
+    argv = interpreterArguments();
+    if (resolved.batch) argv.push_back(resolved.path.str());
+    started = gInterpreter.path;
+  } else {
+    argv.push_back(resolved.path.str());
+  }
+  for (const LumString& argument : arguments) argv.push_back(argument.str());
+  return start(started, std::move(argv), redirections, environment);
+}
+
+}  // namespace
+
+ResolvedProgram resolveProgram(const LumString& name) {
+  ResolvedProgram found;
+  const std::string text = name.str();
+  if (text.find_first_of("*?") != std::string::npos) {
+    found.answer = kAnswerBadName;
+    return found;
+  }
+  const std::size_t slash = text.rfind('/');
+  if (slash != std::string::npos) {
+    if (slash + 1 == text.size()) {
+      found.answer = kAnswerBadName;
+      return found;
+    }
+    const std::string directory = slash == 0 ? std::string("/") : text.substr(0, slash);
+    if (!platform::isDirectory(directory)) {
+      found.answer = kAnswerNoDirectory;
+      return found;
+    }
+    if (!findWithExtensions(text, found)) found.answer = kAnswerNotFound;
+    return found;
+  }
+  if (text.empty()) {
+    found.answer = kAnswerBadName;
+    return found;
+  }
+
+  // The current directory first, named in full so the child and the
+  // interpreter (for a batch file) need no PATH search of their own.
+  std::string here = platform::hostWorkingDirectory();
+  if (findWithExtensions(here.empty() ? "./" + text : joinPath(here, text), found)) return found;
+
+  const std::string path = platform::getEnv("PATH").value_or("");
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = path.find(':', begin);
+    if (end == std::string::npos) end = path.size();
+    // An empty entry means the current directory, already searched.
+    if (end > begin && findWithExtensions(joinPath(path.substr(begin, end - begin), text), found))
+      return found;
+    begin = end + 1;
+  }
+  found.answer = kAnswerNotFound;
+  return found;
+}
+
+RunAnswer takeRedirections(std::vector<LumString>& arguments, Redirections& redirections) {
+  bool inputSet = false;
+  bool outputSet = false;
+  bool errorSet = false;
+  std::vector<LumString> kept;
+  kept.reserve(arguments.size());
+  for (LumString& argument : arguments) {
+    std::string_view text = argument.view();
+    if (text.empty() || (text.front() != '<' && text.front() != '>')) {
+      kept.push_back(std::move(argument));
+      continue;
+    }
+    const bool input = text.front() == '<';
+    text.remove_prefix(1);
+    bool append = false;
+    bool error = false;
+    if (!input) {
+      if (!text.empty() && text.front() == '>') {
+        append = true;
+        text.remove_prefix(1);
+      }
+      if (!text.empty() && text.front() == '&') {
+        error = true;
+        text.remove_prefix(1);
+      }
+    }
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    if (text.empty() || text.find_first_of("<>") != std::string_view::npos)
+      return kAnswerRedirection;
+    LumString file(text);
+    if (input) {
+      if (inputSet) return kAnswerRedirection;
+      inputSet = true;
+      redirections.input = file;
+    } else if (error) {
+      if (errorSet) return kAnswerRedirection;
+      errorSet = true;
+      redirections.error = file;
+      redirections.appendError = append;
+    } else {
+      if (outputSet) return kAnswerRedirection;
+      outputSet = true;
+      redirections.output = file;
+      redirections.appendOutput = append;
+    }
+  }
+  arguments = std::move(kept);
+  return 0;
+}
+
+RunAnswer runProgram(const LumString& program, const std::vector<LumString>& arguments,
+                     const std::vector<LumString>* environment) {
+  // The lookup comes first: a bad name is answered before the list is read.
+  ResolvedProgram resolved;
+  if (RunAnswer answer = lookUp(program, resolved); answer != 0) return answer;
+  std::vector<LumString> list(arguments);
+  Redirections redirections;
+  if (RunAnswer answer = takeRedirections(list, redirections); answer != 0) return answer;
+  return launch(resolved, program.isNullOrEmpty(), list, redirections, environment);
+}
+
+RunAnswer runProgramExact(const LumString& program, const std::vector<LumString>& arguments,
+                          const Redirections& redirections,
+                          const std::vector<LumString>* environment) {
+  ResolvedProgram resolved;
+  if (RunAnswer answer = lookUp(program, resolved); answer != 0) return answer;
+  return launch(resolved, program.isNullOrEmpty(), arguments, redirections, environment);
+}
+
+RunAnswer runCommandLine(const LumString& commandLine) {
+  resolveInterpreter();
+  if (!gInterpreterFound) return kAnswerNoInterpreter;
+  std::vector<std::string> argv = interpreterArguments();
+  if (!commandLine.isNullOrEmpty()) {
+    argv.push_back("-c");
+    argv.push_back(commandLine.str());
+  }
+  return start(gInterpreter.path, std::move(argv), Redirections(), nullptr);
+}
+
+RunAnswer runInteractiveShell() {
+  resolveInterpreter();
+  if (gInterpreterFound && gInterpreter.fromComspec) return runCommandLine(LumString(""));
+  if (auto shell = platform::getEnv("SHELL"); shell && !shell->empty()) {
+    ResolvedProgram resolved = resolveProgram(LumString(*shell));
+    if (resolved.answer == 0 && !resolved.batch)
+      return start(resolved.path, {resolved.path.str()}, Redirections(), nullptr);
+  }
+  return runCommandLine(LumString(""));
+}
+
+const Interpreter& interpreter() {
+  resolveInterpreter();
+  return gInterpreter;
+}
+
+void resetInterpreter() {
+  gInterpreter = Interpreter();
+  gInterpreterFound = false;
+}
+
+void setFallbackInterpreter(const LumString& path) {
+  gFallback = path.isNullOrEmpty() ? std::string(kDefaultInterpreter) : path.str();
+  resetInterpreter();
+}

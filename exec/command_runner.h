@@ -1,0 +1,125 @@
+// The command runner: starts one child program and waits for it. The
+// per-file commands and their shell, and the archivers of the member
+// extraction, all go through it. It finds the program, puts the command
+// interpreter in front of a batch file or of a command line, applies
+// redirections of the child's standard streams, and answers with one packed
+// value: the error kind in the high byte, a detail in the low byte. It prints
+// nothing; callers turn the kinds into messages.
+//
+// Arguments are a list. Each element reaches the child as exactly one
+// argument: no shell ever splits, expands or re-reads them. The only
+// exception is the command line given to runCommandLine, which the
+// interpreter parses as the user wrote it.
+//
+// Program lookup: a name holding a '/' is a host path (relative to the
+// current directory); a bare name is looked for in the current directory and
+// then in each directory of PATH (split at ':'). In each place the name is
+// tried as given and then with ".COM", ".EXE" and ".BAT" appended (upper,
+// then lower case); the first regular file the user may execute wins. A file
+// whose name ends in ".BAT" (any case) is a batch file and is run by the
+// interpreter: interpreter, its options, the file, the arguments.
+//
+// The interpreter is the program named by COMSPEC (its path up to the first
+// blank or tab, the rest options split at blanks) when that program is found,
+// else /bin/sh. It is resolved at the first call and kept once found.
+//
+// The state (the resolved interpreter) is process-wide.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/lum_string.h"
+
+// High byte: the error kind; low byte: the detail (for kind 0 the child's
+// exit code, 128 + n when it was ended by signal n).
+using RunAnswer = std::uint16_t;
+
+constexpr RunAnswer kAnswerNotFound = 0x200;       // no such program
+constexpr RunAnswer kAnswerNoDirectory = 0x202;    // its directory does not exist
+constexpr RunAnswer kAnswerBadName = 0x203;        // wildcard, or no file-name part
+constexpr RunAnswer kAnswerNoInterpreter = 0x207;  // a batch file or command line, no interpreter
+constexpr RunAnswer kAnswerStartFailed = 0x300;    // + the system's error number (low byte)
+constexpr RunAnswer kAnswerRedirection = 0x600;    // malformed, repeated or unopenable
+
+inline int answerKind(RunAnswer answer) { return answer >> 8; }
+inline int answerDetail(RunAnswer answer) { return answer & 0xFF; }
+
+// Where the child's standard streams go. An empty (or null) name leaves the
+// stream alone; "nul" in any case is the null device; other names are host
+// paths relative to the current directory. Output files are created or
+// emptied, or with the append flag written at their end (created when
+// missing).
+struct Redirections {
+  LumString input{""};
+  LumString output{""};
+  bool appendOutput = false;
+  LumString error{""};
+  bool appendError = false;
+};
+
+// Runs program with arguments (not counting the program itself) and waits
+// for it. An empty program name runs the interpreter (with no arguments an
+// interactive one). The current directory is the child's.
+//
+// Elements of arguments that begin with '<' or '>' are redirections and are
+// taken out of the list before the child starts:
+//   <file   standard input from file      >file    standard output to file
+//   >>file  standard output appended      >&file   standard error to file
+//   >>&file standard error appended
+// Blanks between operator and name are skipped. An empty name, a name
+// holding '<' or '>', or a second redirection of the same stream gives
+// kAnswerRedirection and nothing is started.
+//
+// Never put text from outside (file or member names) into this list where it
+// could begin with '<' or '>': use runProgramExact, which takes the
+// redirections separately and passes every argument untouched.
+//
+// environment, when given, is the child's whole environment ("NAME=value"
+// strings); otherwise the child inherits the program's.
+RunAnswer runProgram(const LumString& program, const std::vector<LumString>& arguments,
+                     const std::vector<LumString>* environment = nullptr);
+
+// The same with the redirections given apart: no element of arguments is
+// ever taken for a redirection.
+RunAnswer runProgramExact(const LumString& program, const std::vector<LumString>& arguments,
+                          const Redirections& redirections,
+                          const std::vector<LumString>* environment = nullptr);
+
+// Runs one command line through the interpreter: interpreter, its options,
+// "-c" and the command line as one argument. The shell does its own
+// redirections. An empty command line starts an interactive interpreter.
+RunAnswer runCommandLine(const LumString& commandLine);
+
+// Starts an interactive shell for the user: the COMSPEC interpreter (with its
+// options) when COMSPEC is set and found, else the program SHELL names, else
+// the interpreter.
+RunAnswer runInteractiveShell();
+
+// Resolves a program name as described above. On success answer is 0, path
+// is the file found and batch tells whether it is a batch file.
+struct ResolvedProgram {
+  RunAnswer answer = kAnswerNotFound;
+  LumString path{""};
+  bool batch = false;
+};
+ResolvedProgram resolveProgram(const LumString& name);
+
+// Takes the redirection elements out of arguments into redirections;
+// 0, or kAnswerRedirection for a malformed or repeated one (arguments and
+// redirections are then in an unspecified state).
+RunAnswer takeRedirections(std::vector<LumString>& arguments, Redirections& redirections);
+
+// The interpreter as resolved now: its path (empty when there is none) and
+// its options.
+struct Interpreter {
+  LumString path{""};
+  std::vector<LumString> options;
+  bool fromComspec = false;
+};
+const Interpreter& interpreter();
+
+// Test seams: forget the resolved interpreter (so COMSPEC and PATH are read
+// again), and use another fallback than /bin/sh (an empty text restores it).
+void resetInterpreter();
+void setFallbackInterpreter(const LumString& path);
