@@ -7,6 +7,7 @@
 #include "filters/date_filter.h"
 #include "filters/name_filter.h"
 #include "filters/size_filter.h"
+#include "filters/text_filter.h"
 #include "filters/time_filter.h"
 
 namespace {
@@ -18,6 +19,7 @@ struct BuiltInSwitch {
 
 // One line per filter class that is built in.
 constexpr BuiltInSwitch kBuiltInSwitches[] = {
+    {'$', &makeSwitch<TextOptionFilter>},
     {'d', &makeSwitch<DateFilter>},
     {'t', &makeSwitch<TimeFilter>},
     {'a', &makeSwitch<AttributeFilter>},

@@ -17,6 +17,13 @@ bool SearchCriteria::testDirectory(const LumString& path) const {
   return directoryMask_.matchesIgnoringCase(dir.view());
 }
 
+int SearchCriteria::relay(int kind, int code, const FoundItem& item, std::uint64_t value) {
+  if (scanObserver_ == nullptr) return 0;
+  if (kind == 2) return scanObserver_->notify(kind, code, item, value);
+  if ((kind == 0 || kind == 1) && code == 0) scanObserver_->notify(kind, code, item, value);
+  return 0;
+}
+
 namespace {
 std::unique_ptr<SearchCriteria> gCriteria;
 }  // namespace

@@ -5,6 +5,8 @@
 // (searchCriteria()); the option parser fills it, the walk asks it.
 #pragma once
 
+#include <cstdint>
+
 #include "core/filter_list.h"
 #include "core/found_item.h"
 #include "core/scan_observer.h"
@@ -28,6 +30,11 @@ class SearchCriteria {
   FilterList& chain() { return chain_; }
   ScanObserver* scanObserver() const { return scanObserver_; }
   void setScanObserver(ScanObserver* observer) { scanObserver_ = observer; }
+  // Passes a scan report on to the scan observer: kind 2 always, returning
+  // the observer's answer (nonzero: stop the scan); kinds 0 and 1 only with
+  // code 0 (a file that failed to open, a member that failed to be
+  // extracted), answering 0. Without an observer nothing is passed on.
+  int relay(int kind, int code, const FoundItem& item, std::uint64_t value);
 
  private:
   FilterList chain_;

@@ -1,0 +1,314 @@
+#include "filters/text_filter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+
+#include "core/found_item.h"
+#include "driver/search_criteria.h"
+#include "filters/or_string.h"
+#include "platform/input_file.h"
+
+namespace {
+
+constexpr std::size_t kSmallestBuffer = 256;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// The chunk buffer of one scan. Taken with malloc, which returns null
+// instead of ending the program: a scan without memory reads nothing and
+// finds nothing, but the search goes on.
+class ScanBuffer {
+ public:
+  explicit ScanBuffer(std::size_t request) {
+    std::size_t size = std::max(request, kSmallestBuffer);
+    for (;;) {
+      data_.reset(static_cast<char*>(std::malloc(size)));
+      if (data_ != nullptr) {
+        size_ = size;
+        return;
+      }
+      if (size <= kSmallestBuffer) return;
+      size /= 2;
+      if (size > 8192) size -= size % 8192;
+      size = std::max(size, kSmallestBuffer);
+    }
+  }
+  char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> data_;
+  std::size_t size_ = 0;
+};
+
+// 32 KB, or less when the limit allows less. A text longer than half a
+// chunk gets room for two of itself, so it can be found at all and each
+// chunk still moves the scan on by more than the overlap.
+std::size_t bufferRequest(std::uint64_t limit, std::size_t textLength) {
+  const std::uint64_t wanted = std::max<std::uint64_t>(kScanChunk, 2 * std::uint64_t{textLength});
+  return static_cast<std::size_t>(std::min(wanted, limit));
+}
+
+// The first pass of the parser: an "=" and the character after it are one
+// unit, and the characters that the alternative expansion would act on are
+// hidden behind stand-ins that the second pass turns back.
+std::string protectEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out.push_back(text[i]);
+    if (text[i] != '=' || i + 1 >= text.size()) continue;
+    char next = text[++i];
+    switch (next) {
+      case '[': next = '{'; break;
+      case ']': next = '}'; break;
+      case '\'': next = '|'; break;
+      case ',': next = '+'; break;
+      default: break;
+    }
+    out.push_back(next);
+  }
+  return out;
+}
+
+// Reads up to maxDigits decimal digits at text[i], moving i past them.
+std::uint64_t readNumber(std::string_view text, std::size_t& i, std::size_t maxDigits) {
+  std::uint64_t value = 0;
+  for (std::size_t n = 0; n < maxDigits && i < text.size() && isDigit(text[i]); ++n, ++i)
+    value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  return value;
+}
+
+// The second pass: escapes of one alternative.
+TextOptionFilter::Alternative readAlternative(std::string_view text, bool defaultCase) {
+  TextOptionFilter::Alternative alternative;
+  alternative.caseSensitive = defaultCase;
+  std::string& out = alternative.text;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i++];
+    if (c != '=') {
+      out.push_back(c);
+      continue;
+    }
+    if (i >= text.size()) break;  // a final "=" adds nothing
+    const char e = text[i++];
+    switch (upper(e)) {
+      case 'C': alternative.caseSensitive = !alternative.caseSensitive; break;
+      case '!': alternative.negated = true; break;
+      case '#':
+        if (i < text.size() && isDigit(text[i])) alternative.limit = readNumber(text, i, 10);
+        break;
+      case '_': out.push_back(' '); break;
+      case ':': out.push_back(';'); break;
+      case ')': out.push_back('>'); break;
+      case '(': out.push_back('<'); break;
+      case 'I': out.push_back('|'); break;
+      case 'Q': out.push_back('"'); break;
+      case '+': out.push_back(','); break;
+      case '|': out.push_back('\''); break;
+      case '{': out.push_back('['); break;
+      case '}': out.push_back(']'); break;
+      default:
+        if (isDigit(e)) {
+          --i;
+          const std::uint64_t byte = readNumber(text, i, 3);
+          if (byte >= 1 && byte <= 255) out.push_back(static_cast<char>(byte));
+        } else {
+          out.push_back(e);
+        }
+        break;
+    }
+  }
+  // Mixed case asks for the exact spelling, whatever "=c" said.
+  const bool hasUpper =
+      std::any_of(out.begin(), out.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+  const bool hasLower =
+      std::any_of(out.begin(), out.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+  if (hasUpper && hasLower) alternative.caseSensitive = true;
+  return alternative;
+}
+
+}  // namespace
+
+bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& pattern,
+              int directoryFd, const std::string& path, std::uint64_t limit) {
+  platform::InputFile file;
+  const bool opened = directoryFd >= 0 ? file.openAt(directoryFd, path) : file.open(path);
+  if (!opened) {
+    observer.notify(0, 0, item, 0);
+    return false;
+  }
+  observer.notify(2, 4, item, 0);
+
+  const std::size_t length = pattern.length();
+  const std::size_t overlap = length > 0 ? length - 1 : 0;
+  ScanBuffer buffer(bufferRequest(limit, length));
+  std::uint64_t remaining = limit;
+  std::uint64_t total = 0;
+  std::uint64_t offset = 0;  // where the chunk just read began
+  std::size_t last = 0;
+  bool found = false;
+  for (;;) {
+    remaining -= std::min<std::uint64_t>(remaining, last);
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining));
+    if (want == 0) break;
+    const std::int64_t got = file.read(buffer.data(), want);
+    if (got < 0) {
+      observer.notify(1, 0, item, 0);
+      break;
+    }
+    last = static_cast<std::size_t>(got);
+    total += last;
+    // An empty text reads on to the end (or the limit) and is never found.
+    if (last == 0 || last < length) break;
+    if (pattern.findIn(buffer.data(), last) != 0) found = true;
+    if (observer.notify(1, 1, item, total) != 0) break;
+    // A short read is the end of the file.
+    if (found || last != want) break;
+    // Back by the overlap, so that a match across the boundary lies wholly
+    // in the next chunk.
+    offset += last - overlap;
+    if (overlap != 0 && !file.seek(offset)) {
+      observer.notify(1, 0, item, 0);
+      break;
+    }
+  }
+  file.close();
+  observer.notify(2, 6, item, 0);
+  return found;
+}
+
+TextValueFilter::TextValueFilter(SearchCriteria& criteria, std::uint64_t limit,
+                                 const TextPattern& pattern, bool isNegated)
+    : ValueFilter<TextPattern>(pattern), criteria_(criteria), limit_(limit) {
+  negated = isNegated;
+}
+
+std::uint16_t TextValueFilter::hashKey() const {
+  std::uint16_t hash = 0;
+  for (char c : value_.text())
+    hash = static_cast<std::uint16_t>(hash + static_cast<unsigned char>(c));
+  return hash;
+}
+
+bool TextValueFilter::equalTo(const Object& other) const {
+  const auto* o = dynamic_cast<const TextValueFilter*>(&other);
+  return o != nullptr && o->value_.text() == value_.text() &&
+         o->value_.caseSensitive() == value_.caseSensitive() && o->limit_ == limit_;
+}
+
+void TextValueFilter::writeTo(std::ostream& out) const {
+  out << TextOptionFilter::describeAlternative(value_.text(), false);
+}
+
+bool TextValueFilter::test(const FoundItem& item) {
+  if (item.inArchive()) {
+    // Archive members are scanned through a copy that the member extraction
+    // makes; until it is built in, a member counts as not extracted.
+    criteria_.relay(1, 0, item, 0);
+    return false;
+  }
+  if (item.directoryFd >= 0)
+    return scanFile(*this, item, value_, item.directoryFd, item.name, limit_);
+  std::string path = item.hostDirectory;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path += item.name;
+  return scanFile(*this, item, value_, -1, path, limit_);
+}
+
+int TextValueFilter::notify(int kind, int code, const FoundItem& item, std::uint64_t value) {
+  if (kind == 0 && code == 0) {
+    criteria_.relay(2, 0, item, 0);
+  } else if (kind == 2 && (code == 4 || code == 6)) {
+    criteria_.relay(2, code, item, 0);
+  } else if (kind == 1 && code == 1) {
+    return criteria_.relay(2, 5, item, value);
+  }
+  return 0;
+}
+
+TextOptionFilter::TextOptionFilter(ArgumentList& owner) : OptionFilter(owner, '$') {
+  setTitle(LumString("Text: "));
+  setUpperCase(false);
+}
+
+void TextOptionFilter::defaultArgument(LumString& argument) { argument += "=!=c=#2MZ"; }
+
+void TextOptionFilter::parseArgument() {
+  while (!argument_.isNull()) {
+    GroupList group;
+    LumString groupDescription("");
+    parseElement(argument_, groupDescription, group);
+    argument_ = readNextArgument();
+    if (upperCase_) argument_.toUpper();
+  }
+}
+
+std::vector<TextOptionFilter::Alternative> TextOptionFilter::parseText(const LumString& text,
+                                                                       bool* defaultCase) {
+  std::string_view rest = text.view();
+  bool caseSensitive = false;
+  if (rest.size() >= 2 && rest[0] == '=' && upper(rest[1]) == 'C') {
+    caseSensitive = true;
+    rest.remove_prefix(2);
+  }
+  if (defaultCase != nullptr) *defaultCase = caseSensitive;
+
+  OrString expansion{std::string_view(protectEscapes(rest))};
+  expansion.setSeparators(LumString(",'"));
+  expansion.setBrackets(LumString("[]"));
+  std::vector<Alternative> alternatives;
+  for (const OrString& alternative : expansion.alternatives())
+    alternatives.push_back(readAlternative(alternative.view(), caseSensitive));
+  return alternatives;
+}
+
+void TextOptionFilter::parseElement(const LumString& element, LumString& elementDescription,
+                                    FilterList& groupList) {
+  SearchCriteria& criteria = searchCriteria();
+  for (const Alternative& a : parseText(element, &defaultCase_)) {
+    groupList.addFilter(
+        new TextValueFilter(criteria, a.limit, TextPattern(a.text, a.caseSensitive), a.negated));
+  }
+  clearAcceptAll();
+
+  const bool firstGroup = list_.count() == 0;
+  const std::size_t membersBefore = list_.count();
+  list_.addList(groupList);
+  if (!describe_ || list_.count() == membersBefore) return;
+  // Described in the order the group asks its members.
+  std::vector<LumString> described;
+  for (std::size_t i = 0; i < groupList.count(); ++i) {
+    const auto* member = static_cast<const TextValueFilter*>(groupList.member(i));
+    described.push_back(describeAlternative(member->pattern().text(), member->negated));
+  }
+  if (!firstGroup) appendContinuation();
+  const std::size_t before = description_.length();
+  appendGroupDescription(described);
+  elementDescription = description_.from(before + 1);
+}
+
+LumString TextOptionFilter::describeAlternative(const std::string& text, bool isNegated) {
+  std::string out;
+  if (isNegated) out += '!';
+  out += '"';
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 32 || c > 126) {
+      const char digits[] = {'=', static_cast<char>('0' + c / 100),
+                             static_cast<char>('0' + c / 10 % 10), static_cast<char>('0' + c % 10)};
+      out.append(digits, sizeof digits);
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+  return LumString(out);
+}

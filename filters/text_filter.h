@@ -1,0 +1,125 @@
+// The text content switch /$[=c][=!][=#n]TextStrList: keeps files whose
+// contents hold a text (or, for a "=!" alternative, do not). Each
+// occurrence of the switch is one group of alternatives, separated by ","
+// or "'" and expanded through brackets ("[basket,base,foot]ball"); the
+// alternatives of a group are ORed, the groups ANDed.
+//
+// - TextOptionFilter ('$'): the switch. Its text is taken as typed (not
+//   upper-cased) and parsed with "=" as the escape character: "=c" makes a
+//   search case-sensitive (at the very start for the whole occurrence, or
+//   toggling within one alternative), "=!" negates an alternative, "=#n"
+//   limits it to the first n bytes read, and further escapes stand for
+//   characters the command line cannot carry (see parseText). A text with
+//   both upper- and lower-case letters is always searched case-sensitively.
+//   Given without text, /$ means "=!=c=#2MZ": files that do not begin with
+//   the executable signature "MZ".
+// - TextValueFilter: one alternative. Its test reads the item's file in
+//   32 KB chunks (scanFile) and reports the scan, through the search
+//   criteria's relay, to the program's progress sink, which counts scanned
+//   and unscannable files and may stop a long scan.
+//
+// Ownership follows OptionFilter (filters/option_filter.h): the master list
+// owns the TextValueFilters once it has taken the switch's list. Each
+// filter owns its TextPattern and refers to the search criteria, which
+// outlive every filter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/lum_string.h"
+#include "core/scan_observer.h"
+#include "filters/option_filter.h"
+#include "filters/text_pattern.h"
+#include "filters/value_filter.h"
+
+class SearchCriteria;
+
+// The byte limit of an alternative without "=#n".
+inline constexpr std::uint64_t kNoByteLimit = ~std::uint64_t{0};
+// The size of the chunks a file is read in.
+inline constexpr std::size_t kScanChunk = 32768;
+
+// Reads the file in chunks of up to 32 KB (never more than limit bytes in
+// all) and searches each for pattern; consecutive chunks overlap by the
+// text's length - 1 bytes, so a match across a chunk boundary is found, and
+// the limit is charged with every byte read, the overlap included. The file
+// is the one named path inside the open directory directoryFd, or the host
+// path path when directoryFd is negative; only regular files open.
+// Notifies observer: (0, 0) when the file cannot be opened (nothing else
+// then); (2, 4) when the scan begins; (1, 1, bytes read so far) after each
+// chunk searched, a nonzero answer ending the scan; (1, 0) on a read error;
+// (2, 6) when the scan ends. True when the text was found.
+bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& pattern,
+              int directoryFd, const std::string& path, std::uint64_t limit);
+
+class TextValueFilter : public ValueFilter<TextPattern>, public ScanObserver {
+ public:
+  TextValueFilter(SearchCriteria& criteria, std::uint64_t limit, const TextPattern& pattern,
+                  bool isNegated);
+
+  std::uint16_t hashKey() const override;
+  bool equalTo(const Object& other) const override;
+  // The description form: the text in double quotes.
+  void writeTo(std::ostream& out) const override;
+
+  const TextPattern& pattern() const { return value_; }
+  std::uint64_t byteLimit() const { return limit_; }
+
+  // True when the item's contents hold the text. An item that cannot be
+  // opened (not a regular file, no access) fails.
+  bool test(const FoundItem& item) override;
+
+  // The scan's reports, passed to the search criteria's relay as kind 2:
+  // (0, 0) as code 0, (2, 4) and (2, 6) as they are, (1, 1, total) as code
+  // 5 with the relay's answer returned; a read error (1, 0) is not passed
+  // on. Every other answer is 0.
+  int notify(int kind, int code, const FoundItem& item, std::uint64_t value) override;
+
+ private:
+  SearchCriteria& criteria_;
+  std::uint64_t limit_;
+};
+
+class TextOptionFilter : public OptionFilter {
+ public:
+  explicit TextOptionFilter(ArgumentList& owner);
+
+  // Appends "=!=c=#2MZ".
+  void defaultArgument(LumString& argument) override;
+  // Each occurrence whole is one element, parsed into one group.
+  void parseArgument() override;
+  // Adds one TextValueFilter per alternative of the occurrence to
+  // groupList, hands the group to list() and describes it.
+  void parseElement(const LumString& element, LumString& elementDescription,
+                    FilterList& groupList) override;
+
+  // The case flag the current occurrence began with ("=c" at its start).
+  bool defaultCaseSensitive() const { return defaultCase_; }
+
+  // One alternative as the parser reads it.
+  struct Alternative {
+    std::string text;
+    bool caseSensitive = false;
+    bool negated = false;
+    std::uint64_t limit = kNoByteLimit;
+  };
+  // The alternatives of one switch text in expansion order (OrString's;
+  // the group list, which adds in front, asks them in reverse, so a plain
+  // list "a,b" is asked a first). defaultCase receives the occurrence's
+  // case flag. The escapes after "=": C toggles case, !
+  // negates, #digits (up to 10) sets the limit, _ is a blank, : a
+  // semicolon, ) ">", ( "<", I "|", Q a double quote, + a comma, | an
+  // apostrophe, { "[", } "]", up to 3 digits a byte 1 to 255 (0 and values
+  // above 255 give nothing), anything else itself; "=", "[", "]", "," and
+  // "'" after "=" are never syntax.
+  static std::vector<Alternative> parseText(const LumString& text, bool* defaultCase = nullptr);
+  // The description of one alternative: the text in double quotes, bytes
+  // outside 32-126 written "=ddd", behind "!" when negated.
+  static LumString describeAlternative(const std::string& text, bool isNegated);
+
+ private:
+  bool defaultCase_ = false;
+};
