@@ -12,6 +12,7 @@
 #include "driver/key_check.h"
 #include "driver/progress_sink.h"
 #include "driver/search_criteria.h"
+#include "exec/file_command.h"
 #include "output/console.h"
 #include "platform/break_signal.h"
 #include "platform/console_io.h"
@@ -44,6 +45,7 @@ Application::Application(int argc, const char* const* argv,
   if (firstName().isNull() && !hasSwitch('?')) askForParameters();
   OptionParser parser(*this);
   if (!parser.parse()) rejectOptions();
+  setShellPrompt(baseName());
 }
 
 Application::~Application() {
