@@ -1,21 +1,155 @@
-// ArchiveReader: reads the member directories of archive files (ZIP, LZH,
-// ARC, ARJ, ZOO and self-extracting programs) so their members can be offered
-// like files. The type index of the archive being read is reached through a
-// found member's container.
+// ArchiveReader: decides whether a file is an archive of a known type (ZIP,
+// LZH, ARC, ARJ, ZOO, or an XEQ program archive; self-extracting EXE files
+// count as ZIP, LZH or ARJ) and reads its member directory straight from the
+// file, one member at a time, into the walk's FoundItem. Nothing is unpacked
+// here; archive/member_extraction.h does that when a member's contents are
+// needed.
+//
+// The reader is table-driven: each type has a signature (the bytes that mark
+// a member header) and a header script, a string of one-byte codes that walks
+// one header field by field (see archive_reader.cpp for the codes). A
+// generic loop finds a signature, runs the script, and skips to the next
+// header; a header that fails a check is passed over quietly.
+//
+// Names: a member is listed under its stored name with any stored path
+// dropped (up to the last '/' or '\'), in its stored case. ZIP, LZH, ARJ and
+// ZOO members may have long names (up to 255 bytes, from a name field of up
+// to 1023 bytes); ARC and XEQ names must be valid 8.3 names. The full stored
+// name is kept beside the listed one, for the archiver that extracts it.
+//
+// One reader serves a whole search: the walk creates it at its first archive
+// pass and keeps it, and a found member's container points at it, through
+// which the archive's type and its own directory record are reached.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "archive/archive_input.h"
+#include "core/found_item.h"
+#include "core/lum_string.h"
+
 enum class ArchiveType { Zip = 0, Lzh = 1, Arc = 2, Arj = 3, Zoo = 4, Xeq = 5 };
+inline constexpr int kArchiveTypeCount = 6;
 
 // "ZIP", "LZH", "ARC", "ARJ", "ZOO", "XEQ".
 std::string_view archiveTypeName(ArchiveType type);
 
+// The directory record of a candidate file, as the walk listed it.
+struct ArchiveCandidate {
+  std::string name;  // the host name
+  std::uint64_t size = 0;
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  std::uint8_t attributes = 0;
+};
+
 class ArchiveReader {
  public:
+  // The extension list until the walk hands over the settings' one.
+  static constexpr std::string_view kDefaultExtensions = "ZIP,LZH,ARC,ARJ,COM,EXE,PAK,ZOO";
+  // COM files up to this size are never probed for an XEQ archive.
+  static constexpr std::uint64_t kSmallestXeqFile = 4649;
+  // Longest name field read, and longest listed name, for long-name types.
+  static constexpr std::size_t kMaxNameField = 1023;
+  static constexpr std::size_t kMaxLongName = 255;
+
+  ArchiveReader();
   virtual ~ArchiveReader() = default;
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+  // Comma-separated extensions (any case) of the files that may be
+  // archives; a file whose extension does not occur in it is never probed.
+  void setExtensions(const LumString& list);
+  // The directory the following candidates lie in: its program path
+  // (trailing backslash) for messages, its host path, and an open
+  // descriptor of it (or -1) to open files by name.
+  void setDirectory(const LumString& directoryPath, const std::string& hostDirectory,
+                    int directoryFd = -1);
+  void setCandidate(const ArchiveCandidate& candidate);
+  // Whether a file of this name may be an archive at all (its extension is
+  // listed); detectType asks the same first. Lets the walk fetch a file's
+  // details only for the files that matter.
+  bool extensionListed(std::string_view name) const;
+
+  // True when the candidate is an archive of a known type (which is then
+  // set). EXE files are probed for a self-extractor (an EXE compressed with
+  // PKLITE is no archive), COM files over 4648 bytes for an XEQ archive; a
+  // probe that cannot open the file reports it like open().
+  bool detectType();
+  // Opens the candidate. On failure prints "Cannot open archive <path> for
+  // input." on standard error and answers false.
+  bool open();
+  // Reads the next member into item: name, size, date, time, attributes 0
+  // (directory path, archive name and container are the walk's). False at
+  // the end of the member directory, and on every later call.
+  bool readNext(FoundItem& item);
+  void close();
+
   ArchiveType type() const { return type_; }
+  const ArchiveCandidate& candidate() const { return candidate_; }
+  // The archive's program path (directory path and name) and host path.
+  LumString archivePath() const;
+  std::string archiveHostPath() const;
+  // The full stored name of the member last read, path included, with the
+  // directory separators the archive uses ('/' for LZH extended headers).
+  const std::string& storedName() const { return storedName_; }
 
  protected:
   ArchiveType type_ = ArchiveType::Zip;
+
+ private:
+  // The working values of one header.
+  struct Header {
+    std::uint64_t start = 0;  // absolute position of the header's first byte
+    std::uint64_t size = 0;
+    std::uint64_t compressed = 0;
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    std::int64_t nameField = 0;
+    std::int64_t extra = 0;
+    std::uint16_t pathOffset = 0;
+    std::uint16_t basicSize = 0;  // ARJ
+    std::uint8_t level = 0;       // LZH header level
+    std::uint8_t host = 0;        // ARJ host system
+    std::uint8_t entryType = 0;   // ZOO
+    std::uint64_t next = 0;       // ZOO: absolute position of the next entry
+    std::string name;
+    std::string stored;
+  };
+  enum class Step { Next, Reject, End };
+
+  bool probeExecutable();
+  bool probeCom();
+  bool openInput();
+  void reportOpenFailure() const;
+
+  // Skips forward to an absolute position; false when already past it.
+  bool skipTo(std::uint64_t target);
+  bool findSignature();
+  bool firstHeader();
+  bool nextHeader();
+  Step runScript(Header& header);
+  Step runCode(char code, Header& header);
+  Step readName(Header& header);
+  Step readLzhNames(Header& header);
+  Step readZooLongName(Header& header);
+  Step skipToArjData(Header& header);
+  void readZip64Sizes(Header& header);
+  bool acceptName(Header& header) const;
+
+  LumString extensions_{std::string(kDefaultExtensions)};
+  LumString directoryPath_{""};
+  std::string hostDirectory_;
+  int directoryFd_ = -1;
+  ArchiveCandidate candidate_;
+
+  ArchiveInput input_;
+  std::int64_t skipAmount_ = 0;
+  std::uint64_t headerStart_ = 0;
+  bool firstHeader_ = true;
+  bool ended_ = false;
+  std::string storedName_;
 };

@@ -1,5 +1,8 @@
 #include "driver/directory_search.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "archive/archive_reader.h"
 #include "cmdline/settings.h"
 #include "core/path.h"
@@ -102,8 +105,43 @@ void DirectorySearch::listingPass(platform::DirectoryListing& listing,
   }
 }
 
-void DirectorySearch::archivePass(platform::DirectoryListing& /*listing*/) {
-  // Archive members are offered once the archive readers are wired in.
+void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
+  auto isFile = [this](const platform::DirEntry& entry) {
+    return platform::attributesWanted(entry.attributes, fileAttributes) &&
+           !(entry.attributes & platform::kAttrDirectory);
+  };
+  std::vector<platform::DirEntry>& entries = listing.entries();
+  if (std::none_of(entries.begin(), entries.end(), isFile)) return;
+  if (!reader_) reader_ = std::make_unique<ArchiveReader>();
+  reader_->setDirectory(item_.directoryPath, listing.hostPath(), listing.fd());
+  reader_->setExtensions(flags_.archiveExtensions);
+  item_.container = reader_.get();
+  for (platform::DirEntry& entry : entries) {
+    if (stop) break;
+    if (!isFile(entry) || !reader_->extensionListed(entry.name)) continue;
+    // The probes and the summary need the archive file's size.
+    if (!entry.hasDetails) listing.fillDetails(entry);
+    reader_->setCandidate(
+        ArchiveCandidate{std::string(entry.name), entry.size, entry.date, entry.time,
+                         entry.attributes});
+    if (!reader_->detectType()) continue;
+    stopArchive = false;
+    item_.archiveName = LumString(entry.name);
+    if (reportArchives) stop = receiver_.onEvent(kEventArchive, item_) != 0;
+    if (!reader_->open()) continue;
+    // Members are always judged and always reported, whatever the shortcut
+    // for plain listings says.
+    while (!stop && !stopArchive && reader_->readNext(item_)) {
+      if (criteria_.testItem(item_)) {
+        stop = receiver_.onFound(item_) != 0;
+      } else {
+        stop = receiver_.onEvent(kEventRejected, item_) != 0;
+      }
+    }
+    reader_->close();
+  }
+  item_.container = nullptr;
+  item_.archiveName = LumString("");
 }
 
 void DirectorySearch::subdirectoryPass(platform::DirectoryListing& listing,

@@ -1,0 +1,294 @@
+#include "archive/archive_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/test_archives.h"
+#include "platform/dir_listing.h"
+#include "tests/testkit/fixture.h"
+
+namespace {
+
+using test_archives::Bytes;
+using test_archives::LzhExtension;
+using test_archives::Member;
+
+struct Listed {
+  std::string name;
+  std::uint64_t size = 0;
+  std::string stored;
+  std::uint16_t date = 0x1821;
+  std::uint16_t time = 0x6000;
+  bool operator==(const Listed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Listed& m) {
+  return out << "{" << m.name << ", " << m.size << ", " << m.stored << ", " << std::hex
+             << m.date << ", " << m.time << std::dec << "}";
+}
+
+class ArchiveReaderTest : public ::testing::Test {
+ protected:
+  // Writes the file and reads its member directory; the type it was
+  // detected as goes to *type. Fails the test when the listing does not end.
+  std::vector<Listed> list(const std::string& fileName, const std::string& content,
+                           ArchiveType* type = nullptr) {
+    tree.file(fileName, content);
+    ArchiveReader reader;
+    reader.setDirectory(LumString("C:\\"), tree.root());
+    reader.setCandidate(ArchiveCandidate{fileName, content.size(), 0, 0, 0});
+    std::vector<Listed> members;
+    if (!reader.detectType()) {
+      ADD_FAILURE() << fileName << " not detected";
+      return members;
+    }
+    if (type != nullptr) *type = reader.type();
+    EXPECT_TRUE(reader.open());
+    FoundItem item;
+    item.attributes = 0x20;
+    while (reader.readNext(item)) {
+      EXPECT_EQ(0, item.attributes);
+      members.push_back({item.name, item.size, reader.storedName(), item.date, item.time});
+      if (members.size() > content.size()) {
+        ADD_FAILURE() << "member list does not end";
+        break;
+      }
+    }
+    EXPECT_FALSE(reader.readNext(item)) << "the end is final";
+    reader.close();
+    return members;
+  }
+
+  testkit::TempTree tree;
+};
+
+TEST_F(ArchiveReaderTest, ZipListsFilesUnderTheirNamesWithoutPaths) {
+  std::string inner = test_archives::zip({{"GHOST.TXT", "boo"}});
+  std::string longName(256, 'x');
+  std::string content = test_archives::zip({
+      {"DIR/", ""},
+      {"DIR/FILE.TXT", "hello", 0x5a8d, 0x9e33},
+      {"old\\dos\\OLD.TXT", "12"},
+      {"Long File Name.text", "abc"},
+      {"DIR/" + longName, "too long"},
+      {"INNER.ZIP", inner},
+      {"LAST", ""},
+  });
+  ArchiveType type = ArchiveType::Xeq;
+  EXPECT_EQ((std::vector<Listed>{
+                {"FILE.TXT", 5, "DIR/FILE.TXT", 0x5a8d, 0x9e33},
+                {"OLD.TXT", 2, "old\\dos\\OLD.TXT"},
+                {"Long File Name.text", 3, "Long File Name.text"},
+                {"INNER.ZIP", inner.size(), "INNER.ZIP"},
+                {"LAST", 0, "LAST"},
+            }),
+            list("t.zip", content, &type));
+  EXPECT_EQ(ArchiveType::Zip, type);
+}
+
+TEST_F(ArchiveReaderTest, ZipTakesLargeSizesFromTheZip64Field) {
+  Bytes b;
+  Bytes extra;
+  extra.u16(1).u16(16).u64(5'000'000'000ULL).u64(3);
+  b.u32(0x04034B50).u16(45).u16(0).u16(0).u16(0x6000).u16(0x1821).u32(0);
+  b.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u16(7).u16(static_cast<unsigned>(extra.size()));
+  b.text("BIG.DAT").text(extra.str()).text("abc");
+  b.text(test_archives::zip({{"NEXT.TXT", "n"}}));
+  EXPECT_EQ((std::vector<Listed>{{"BIG.DAT", 5'000'000'000ULL, "BIG.DAT"},
+                                 {"NEXT.TXT", 1, "NEXT.TXT"}}),
+            list("big.zip", b.str()));
+}
+
+TEST_F(ArchiveReaderTest, LzhReadsHeaderLevelsZeroToTwo) {
+  const std::uint32_t stamp = 1'700'000'000;
+  const platform::PackedStamp packed = platform::packTimestamp(stamp);
+  // Data that looks like a header must not be listed.
+  std::string decoy = test_archives::lzh0({"DECOY.TXT", "x"});
+  std::string content =
+      test_archives::lzh0({"DIR\\FILE.TXT", decoy}) +
+      test_archives::lzh1({"one", "1"}, "", {{0x01, "long name.txt"}, {0x02, "d\xFFsub\xFF"}}) +
+      test_archives::lzh1({"two", "22"}, "BASE.TXT", {{0x54, "time"}}) +
+      test_archives::lzh2({"three", "333"}, stamp, {{0x01, "Level2.txt"}, {0x02, "top\xFF"}}) +
+      test_archives::lzh2({"", ""}, stamp, {{0x02, "just\xFF" "dir\xFF"}}) +
+      test_archives::lzh0({"dir/Low.txt", "low"}) + std::string(1, '\0');
+  EXPECT_EQ((std::vector<Listed>{
+                {"FILE.TXT", decoy.size(), "DIR\\FILE.TXT"},
+                {"long name.txt", 1, "d/sub/long name.txt"},
+                {"BASE.TXT", 2, "BASE.TXT"},
+                {"Level2.txt", 3, "top/Level2.txt", packed.date, packed.time},
+                {"Low.txt", 3, "dir/Low.txt"},
+            }),
+            list("t.lzh", content));
+}
+
+TEST_F(ArchiveReaderTest, ArcChecksDatesAndEightDotThreeNames) {
+  std::string content = test_archives::arc({
+      {"FIRST.TXT", "1", 0x1821},
+      {"BADMONTH.TXT", "22", 0x19A1},  // month 13
+      {"NODATE.TXT", "22", 0},
+      {"A+B.TXT", "333"},
+      {"NINECHARS.TX", "4444"},
+      {"Mixed.Txt", "55555"},
+  });
+  EXPECT_EQ((std::vector<Listed>{{"FIRST.TXT", 1, "FIRST.TXT"}, {"Mixed.Txt", 5, "Mixed.Txt"}}),
+            list("t.arc", content));
+}
+
+TEST_F(ArchiveReaderTest, ArjListsFilesOnlyAndDropsThePathAtItsOffset) {
+  const std::uint32_t dosStamp = 0x18216000;  // 1 January 1992, 12:00:00
+  const std::uint32_t unixStamp = 1'700'000'000;
+  const platform::PackedStamp packed = platform::packTimestamp(unixStamp);
+  std::string content = test_archives::arjHeader("T.ARJ", 0, "", 2, 0, dosStamp) +
+                        test_archives::arjHeader("DIR\\FILE.TXT", 4, "hello", 0, 0, dosStamp) +
+                        // A one-letter name ends its header early.
+                        test_archives::arjHeader("A", 0, "1", 1, 0, dosStamp) +
+                        test_archives::arjHeader("SUBDIR", 0, "", 3, 0, dosStamp) +
+                        test_archives::arjHeader("u/Unix name.txt", 2, "22", 0, 2, unixStamp, 34) +
+                        test_archives::arjEnd() + test_archives::arjHeader("AFTER", 0, "", 0, 0, dosStamp);
+  EXPECT_EQ((std::vector<Listed>{
+                {"FILE.TXT", 5, "DIR\\FILE.TXT"},
+                {"A", 1, "A"},
+                {"Unix name.txt", 2, "u/Unix name.txt", packed.date, packed.time},
+            }),
+            list("t.arj", content));
+}
+
+TEST_F(ArchiveReaderTest, ZooFollowsItsDirectoryChain) {
+  std::string content =
+      test_archives::zoo({{"ONE.TXT", "1"}, {"LONGNA~1.TXT", "22"}, {"THREE", "333"}},
+                         {"", "Long name.text", ""});
+  EXPECT_EQ((std::vector<Listed>{{"ONE.TXT", 1, "ONE.TXT"},
+                                 {"Long name.text", 2, "Long name.text"},
+                                 {"THREE", 3, "THREE"}}),
+            list("t.zoo", content));
+}
+
+TEST_F(ArchiveReaderTest, XeqEntriesFollowOneAnother) {
+  std::string content = test_archives::xeq({
+      {"PROG", "12"},
+      {"OLDDATE", "333", 0x0000},
+      {std::string("TOOLS\0\0\0\0", 9), "4444"},
+      {"LAST", "5"},
+  });
+  ArchiveType type = ArchiveType::Zip;
+  EXPECT_EQ((std::vector<Listed>{{"PROG.COM", 2, "PROG.COM"},
+                                 {"TOOLS.COM", 4, "TOOLS.COM"},
+                                 {"LAST.COM", 1, "LAST.COM"}}),
+            list("x.com", content, &type));
+  EXPECT_EQ(ArchiveType::Xeq, type);
+}
+
+TEST_F(ArchiveReaderTest, DetectsTypesByExtensionAndProbe) {
+  auto exe = [](std::size_t offset, const std::string& text, std::size_t offset2 = 0,
+                const std::string& text2 = "") {
+    std::string bytes = "MZ" + std::string(200, '\0');
+    bytes.replace(offset, text.size(), text);
+    if (!text2.empty()) bytes.replace(offset2, text2.size(), text2);
+    return bytes;
+  };
+  std::string xeqProgram = test_archives::xeq({{"PROG", "1"}});
+  std::string smallXeq = xeqProgram.substr(0, 4648);
+  static const struct {
+    const char* name;
+    std::string content;
+    const char* extensions;
+    bool archive;
+    ArchiveType type;
+  } cases[] = {
+      {"a.zip", "", "ZIP,ARJ", true, ArchiveType::Zip},
+      {"B.Lzh", "", "lzh", true, ArchiveType::Lzh},
+      {"c.arc", "", "ARC", true, ArchiveType::Arc},
+      {"backup.2024.arj", "", "ARJ", true, ArchiveType::Arj},
+      {"e.zoo", "", "ZOO", true, ArchiveType::Zoo},
+      {"f.arj", "", "ZIP", false, ArchiveType::Zip},
+      {"g.pak", "", "ZIP,PAK", false, ArchiveType::Zip},
+      {"noextension", "", "ZIP", false, ArchiveType::Zip},
+      {"zsfx.exe", exe(36, "PKWARE"), "EXE", true, ArchiveType::Zip},
+      {"lite.exe", exe(36, "PKWARE", 30, "PKlite"), "EXE", false, ArchiveType::Zip},
+      {"lsfx.exe", exe(36, "LHA's SFX"), "EXE", true, ArchiveType::Lzh},
+      {"lower.exe", exe(36, "lha"), "EXE", false, ArchiveType::Zip},
+      {"asfx.exe", exe(28, "rjsx"), "EXE", true, ArchiveType::Arj},
+      {"plain.exe", exe(36, "Hello"), "EXE", false, ArchiveType::Zip},
+      {"short.exe", "MZ", "EXE", false, ArchiveType::Zip},
+      {"p.com", xeqProgram, "COM", true, ArchiveType::Xeq},
+      {"small.com", smallXeq, "COM", false, ArchiveType::Zip},
+      {"p2.com", xeqProgram, "EXE,ZIP", false, ArchiveType::Zip},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.file(c.name, c.content);
+    ArchiveReader reader;
+    reader.setDirectory(LumString("C:\\"), tree.root());
+    reader.setExtensions(LumString(c.extensions));
+    reader.setCandidate(ArchiveCandidate{c.name, c.content.size(), 0, 0, 0});
+    EXPECT_EQ(c.archive, reader.detectType());
+    if (c.archive) {
+      EXPECT_EQ(c.type, reader.type());
+    }
+  }
+}
+
+TEST_F(ArchiveReaderTest, ReportsArchivesThatCannotBeOpened) {
+  tree.symlink("gone.exe", "nowhere");
+  ArchiveReader reader;
+  reader.setDirectory(LumString("C:\\DIR\\"), tree.root());
+  testing::internal::CaptureStderr();
+  reader.setCandidate(ArchiveCandidate{"gone.zip", 0, 0, 0, 0});
+  ASSERT_TRUE(reader.detectType());
+  EXPECT_FALSE(reader.open());
+  FoundItem item;
+  EXPECT_FALSE(reader.readNext(item));
+  reader.setCandidate(ArchiveCandidate{"gone.exe", 0, 0, 0, 0});
+  EXPECT_FALSE(reader.detectType());
+  EXPECT_EQ(
+      "Cannot open archive C:\\DIR\\gone.zip for input.\n"
+      "Cannot open archive C:\\DIR\\gone.exe for input.\n",
+      testing::internal::GetCapturedStderr());
+}
+
+// Damaged archives end their member lists: every prefix of a good archive,
+// and random bytes strewn with signatures, for each type.
+TEST_F(ArchiveReaderTest, DamagedArchivesEndQuietly) {
+  const std::vector<std::pair<std::string, std::string>> samples = {
+      {"t.zip", test_archives::zip({{"A/B.TXT", "hello"}, {"C", "x"}})},
+      {"t.lzh", test_archives::lzh0({"A.TXT", "1"}) +
+                    test_archives::lzh1({"x", "22"}, "B.TXT", {{0x02, "d\xFF"}}) +
+                    test_archives::lzh2({"x", "3"}, 5, {{0x01, "C.TXT"}})},
+      {"t.arc", test_archives::arc({{"A.TXT", "1"}, {"B.TXT", "22"}})},
+      {"t.arj", test_archives::arjHeader("T.ARJ", 0, "", 2, 0, 0x18216000) +
+                    test_archives::arjHeader("A.TXT", 0, "1", 0, 0, 0x18216000) +
+                    test_archives::arjEnd()},
+      {"t.zoo", test_archives::zoo({{"A.TXT", "1"}, {"B", "22"}}, {"", "Long B"})},
+      {"t.com", test_archives::xeq({{"A", "1"}, {"B", "22"}})},
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (const auto& [name, content] : samples) {
+    SCOPED_TRACE(name);
+    // The XEQ program's padding holds no headers: cut within the archive.
+    std::size_t from = name == "t.com" ? 5000 : 0;
+    for (std::size_t length = from; length < content.size(); ++length)
+      list(name, content.substr(0, length));
+  }
+  static const char* const kSignatures[] = {"PK\x03\x04", "-lh", "\x1A\x08", "\x60\xEA",
+                                            "\xDC\xA7\xC4\xFD", "\xD1\x59\xF8\xC3"};
+  std::mt19937 random(12);
+  for (int round = 0; round < 60 && std::chrono::steady_clock::now() < deadline; ++round) {
+    for (std::size_t t = 0; t < samples.size(); ++t) {
+      std::string bytes(random() % 3000, '\0');
+      for (char& c : bytes) c = static_cast<char>(random());
+      std::string signature = kSignatures[t];
+      for (int k = 0; k < 12 && bytes.size() > 40; ++k)
+        bytes.replace(random() % (bytes.size() - 8), signature.size(), signature);
+      if (t == 5) bytes = samples[t].second.substr(0, 5012) + bytes;
+      list(samples[t].first, bytes);
+    }
+  }
+  EXPECT_LT(std::chrono::steady_clock::now(), deadline);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Test-only builders of archive files, byte by byte, for the formats the
+// archive readers walk: ZIP local headers, LZH headers of levels 0 to 2,
+// ARC, ARJ (with its archive header), ZOO directory chains and XEQ program
+// archives. The unit tests of archive/ and the end-to-end tests include it;
+// no program code does. Checksums and CRCs are left 0: the readers never
+// check them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test_archives {
+
+class Bytes {
+ public:
+  Bytes& u8(unsigned value) {
+    data_.push_back(static_cast<char>(value & 0xFF));
+    return *this;
+  }
+  Bytes& u16(unsigned value) { return u8(value).u8(value >> 8); }
+  Bytes& u32(std::uint32_t value) { return u16(value & 0xFFFF).u16(value >> 16); }
+  Bytes& u64(std::uint64_t value) {
+    return u32(static_cast<std::uint32_t>(value)).u32(static_cast<std::uint32_t>(value >> 32));
+  }
+  Bytes& text(const std::string& value) {
+    data_ += value;
+    return *this;
+  }
+  Bytes& zeros(std::size_t count) {
+    data_.append(count, '\0');
+    return *this;
+  }
+  Bytes& field(const std::string& value, std::size_t width) {
+    std::string padded = value.substr(0, width);
+    padded.resize(width, '\0');
+    return text(padded);
+  }
+  std::size_t size() const { return data_.size(); }
+  const std::string& str() const { return data_; }
+
+ private:
+  std::string data_;
+};
+
+struct Member {
+  std::string name;  // the stored name, path included
+  std::string data;
+  std::uint16_t date = 0x1821;  // 1 January 1992
+  std::uint16_t time = 0x6000;  // 12:00:00
+};
+
+// ZIP local headers (stored), then the start of a central directory.
+inline std::string zip(const std::vector<Member>& members) {
+  Bytes b;
+  for (const Member& m : members) {
+    b.u32(0x04034B50).u16(10).u16(0).u16(0).u16(m.time).u16(m.date).u32(0);
+    b.u32(static_cast<std::uint32_t>(m.data.size())).u32(static_cast<std::uint32_t>(m.data.size()));
+    b.u16(static_cast<unsigned>(m.name.size())).u16(0).text(m.name).text(m.data);
+  }
+  b.u32(0x02014B50).zeros(42);
+  return b.str();
+}
+
+// LZH header level 0: the stored name in the base header.
+inline std::string lzh0(const Member& m) {
+  Bytes body;
+  body.text("-lh0-").u32(static_cast<std::uint32_t>(m.data.size()));
+  body.u32(static_cast<std::uint32_t>(m.data.size())).u16(m.time).u16(m.date).u8(0x20).u8(0);
+  body.u8(static_cast<unsigned>(m.name.size())).text(m.name).u16(0);
+  Bytes b;
+  b.u8(static_cast<unsigned>(body.size())).u8(0).text(body.str()).text(m.data);
+  return b.str();
+}
+
+// LZH extended header: type, data; its size field is written by the caller.
+struct LzhExtension {
+  unsigned type;
+  std::string data;
+};
+
+// LZH header level 1: base name, then extended headers (counted in the
+// compressed size).
+inline std::string lzh1(const Member& m, const std::string& baseName,
+                        const std::vector<LzhExtension>& extensions) {
+  Bytes ext;
+  for (std::size_t i = 0; i < extensions.size(); ++i) {
+    // Each extended header ends with the size of the one after it.
+    ext.u8(extensions[i].type).text(extensions[i].data);
+    ext.u16(i + 1 < extensions.size() ? static_cast<unsigned>(extensions[i + 1].data.size() + 3)
+                                      : 0);
+  }
+  Bytes body;
+  body.text("-lh0-").u32(static_cast<std::uint32_t>(m.data.size() + ext.size()));
+  body.u32(static_cast<std::uint32_t>(m.data.size())).u16(m.time).u16(m.date).u8(0x20).u8(1);
+  body.u8(static_cast<unsigned>(baseName.size())).text(baseName).u16(0).u8('U');
+  body.u16(extensions.empty() ? 0 : static_cast<unsigned>(extensions[0].data.size() + 3));
+  Bytes b;
+  b.u8(static_cast<unsigned>(body.size())).u8(0).text(body.str()).text(ext.str()).text(m.data);
+  return b.str();
+}
+
+// LZH header level 2: UNIX time, names only in extended headers.
+inline std::string lzh2(const Member& m, std::uint32_t unixTime,
+                        const std::vector<LzhExtension>& extensions) {
+  Bytes ext;
+  for (std::size_t i = 0; i < extensions.size(); ++i) {
+    ext.u8(extensions[i].type).text(extensions[i].data);
+    ext.u16(i + 1 < extensions.size() ? static_cast<unsigned>(extensions[i + 1].data.size() + 3)
+                                      : 0);
+  }
+  Bytes b;
+  std::size_t total = 26 + ext.size();
+  b.u16(static_cast<unsigned>(total)).text("-lh0-").u32(static_cast<std::uint32_t>(m.data.size()));
+  b.u32(static_cast<std::uint32_t>(m.data.size())).u32(unixTime).u8(0x20).u8(2).u16(0).u8('U');
+  b.u16(extensions.empty() ? 0 : static_cast<unsigned>(extensions[0].data.size() + 3));
+  b.text(ext.str()).text(m.data);
+  return b.str();
+}
+
+// ARC entries (stored, method 2) and the end marker.
+inline std::string arc(const std::vector<Member>& members) {
+  Bytes b;
+  for (const Member& m : members) {
+    b.u8(0x1A).u8(2).field(m.name, 13).u32(static_cast<std::uint32_t>(m.data.size()));
+    b.u16(m.date).u16(m.time).u16(0).u32(static_cast<std::uint32_t>(m.data.size())).text(m.data);
+  }
+  b.u8(0x1A).u8(0);
+  return b.str();
+}
+
+// One ARJ header (file type 0 = binary, 2 = archive header, 3 = directory)
+// and its data. host 0 is MS-DOS (packed time), 2 UNIX (seconds).
+inline std::string arjHeader(const std::string& storedName, unsigned pathOffset,
+                             const std::string& data, unsigned fileType, unsigned host,
+                             std::uint32_t stamp, unsigned firstHeaderSize = 30) {
+  Bytes basic;
+  basic.u8(firstHeaderSize).u8(11).u8(1).u8(host).u8(0).u8(0).u8(fileType).u8(0);
+  basic.u32(stamp).u32(static_cast<std::uint32_t>(data.size()));
+  basic.u32(static_cast<std::uint32_t>(data.size())).u32(0).u16(pathOffset).u16(0).u8(0).u8(0);
+  basic.zeros(firstHeaderSize - 30).text(storedName).u8(0).text("").u8(0);
+  Bytes b;
+  b.u8(0x60).u8(0xEA).u16(static_cast<unsigned>(basic.size())).text(basic.str()).u32(0).u16(0);
+  b.text(data);
+  return b.str();
+}
+
+inline std::string arjEnd() { return std::string("\x60\xEA\x00\x00", 4); }
+
+// A ZOO directory entry at offset `at`, pointing at `next`; longName and
+// directory make it a type 2 entry with a variable part.
+inline std::string zooEntry(const Member& m, std::uint32_t next, const std::string& longName = "",
+                            const std::string& directory = "") {
+  Bytes b;
+  bool variable = !longName.empty() || !directory.empty();
+  b.u32(0xFDC4A7DC).u8(variable ? 2 : 1).u8(0).u32(next).u32(0).u16(m.date).u16(m.time).u16(0);
+  b.u32(static_cast<std::uint32_t>(m.data.size())).u32(static_cast<std::uint32_t>(m.data.size()));
+  b.u8(2).u8(1).u8(0).u8(0).u32(0).u16(0).field(m.name, 13);
+  if (variable) {
+    b.u16(static_cast<unsigned>(2 + longName.size() + directory.size() + 2)).u8(127).u16(0);
+    b.u8(static_cast<unsigned>(longName.size())).u8(static_cast<unsigned>(directory.size()));
+    b.text(longName).text(directory).u16(0);
+  }
+  return b.str();
+}
+
+// A ZOO archive: header, then each entry followed by its data, then an
+// empty entry that ends the chain.
+inline std::string zoo(const std::vector<Member>& members,
+                       const std::vector<std::string>& longNames = {}) {
+  Bytes b;
+  b.field("ZOO 2.10 Archive.\x1A", 20).u32(0xFDC4A7DC).u32(34).u32(0).u8(2).u8(0);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    std::string longName = i < longNames.size() ? longNames[i] : "";
+    std::size_t entrySize = zooEntry(members[i], 0, longName).size();
+    auto next = static_cast<std::uint32_t>(b.size() + entrySize + members[i].data.size());
+    b.text(zooEntry(members[i], next, longName)).text(members[i].data);
+  }
+  b.text(zooEntry(Member{}, 0));
+  return b.str();
+}
+
+// An XEQ program archive: a COM program of over 4648 bytes that names
+// itself at offset 5, the tag, then the entries (an entry whose name is 9
+// bytes gets a length byte first).
+inline std::string xeq(const std::vector<Member>& members) {
+  Bytes b;
+  b.u8(0xE9).u8(0).u8(0).u8(0).u8(0).text("XEQ.COM\n").zeros(5000);
+  b.u8(0xD1).u8(0x59).u8(0xF8).u8(0xC3);
+  for (const Member& m : members) {
+    b.u16(static_cast<unsigned>(m.data.size()));
+    if (m.name.size() > 8) b.u8(9).field(m.name, 9);
+    else b.field(m.name, 8);
+    b.u16(m.date).u16(m.time).text(m.data);
+  }
+  return b.str();
+}
+
+}  // namespace test_archives
