@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 
+#include "archive/member_extraction.h"
 #include "core/found_item.h"
 #include "driver/search_criteria.h"
 #include "filters/or_string.h"
@@ -210,10 +211,10 @@ void TextValueFilter::writeTo(std::ostream& out) const {
 
 bool TextValueFilter::test(const FoundItem& item) {
   if (item.inArchive()) {
-    // Archive members are scanned through a copy that the member extraction
-    // makes; until it is built in, a member counts as not extracted.
-    criteria_.relay(1, 0, item, 0);
-    return false;
+    // A member is scanned through a copy that its archiver extracts; the
+    // outcome of the extraction goes to the progress sink as kind 1.
+    return scanArchiveMember(item, value_, limit_, *this,
+                             [&](int code) { criteria_.relay(1, code, item, 0); });
   }
   if (item.directoryFd >= 0)
     return scanFile(*this, item, value_, item.directoryFd, item.name, limit_);

@@ -1,0 +1,64 @@
+// Member extraction: when the content filter has to judge an archive member,
+// the member is extracted on its own by the archiver of its archive type
+// into a fresh temporary directory, the copy is scanned, and the directory
+// is removed again with everything in it, whatever happened.
+//
+// The archivers are outside programs, run through the command runner with
+// an argument list that names the one member by its full stored name (never
+// through a shell, never as a wildcard), with every standard stream on the
+// null device:
+//   ZIP, LZH, ARJ  7zz e -t<type> -o<tmp> ... -- <archive> <stored name>
+//   ARC            arc xo <archive> <stored name>   (run inside tmp)
+//   ZOO            zoo xO <archive> <stored name>   (run inside tmp)
+//   XEQ            none: a program archive of the disk operating system
+//                  cannot run here
+// A member counts as extracted only when the archiver answered 0 and a
+// regular file of the member's name is in tmp (7zz also answers 0 when
+// nothing matched). An archive type whose archiver cannot be found is marked
+// for the rest of the run, so its later members are given up at once.
+//
+// The marks are process-wide; nothing else is kept between members.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "archive/archive_reader.h"
+#include "core/found_item.h"
+#include "core/scan_observer.h"
+
+class TextPattern;
+
+// Room a temporary directory must offer beyond the member's size.
+inline constexpr std::uint64_t kExtractionReserve = 230000;
+
+enum class Extraction {
+  NoArchiver = 0,  // no archiver for this type on this system
+  Failed = 1,      // the archiver ran but did not write the member
+  Extracted = 2,
+};
+
+// Makes a new, empty, private directory on the first candidate that has at
+// least need bytes free: $QRYTMP, $TEMP, $TMP, $TMPDIR, /tmp, then the
+// current directory. Returns its absolute host path (no trailing slash), or
+// "" when no candidate would do.
+std::string makeExtractionDirectory(std::uint64_t need);
+
+// Runs the archiver of the member's archive type (item.container) to write
+// the member into tmp. On Extracted, *copyPath is the host path of the copy.
+Extraction extractMember(const FoundItem& item, const std::string& tmp, std::string* copyPath);
+
+// The whole step for the content filter: gives up at once for a marked
+// type; otherwise extracts into a fresh temporary directory and scans the
+// copy with scanFile (observer receives its reports), then removes the
+// directory. report receives 1 when the member was extracted and 0 when it
+// could not be (which the summary counts). True when the text was found.
+bool scanArchiveMember(const FoundItem& item, const TextPattern& pattern, std::uint64_t limit,
+                       ScanObserver& observer, const std::function<void(int code)>& report);
+
+// The not-extractable marks.
+bool archiveTypeMarked(ArchiveType type);
+void markArchiveType(ArchiveType type);
+// Tests: clear every mark.
+void resetExtractionMarks();
