@@ -1,0 +1,212 @@
+// End-to-end searches inside archives: member listings of archives made by
+// the real archivers (zip, arj, arc, jlha), member filters, text found in
+// members through extraction with 7zz and arc, members that cannot be
+// extracted, the archive extension list, and the summary's archive lines.
+// A test whose tools are missing is skipped (CI installs them).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/test_archives.h"
+#include "tests/testkit/fixture.h"
+#include "tests/testkit/run_qry.h"
+
+namespace {
+
+using testkit::RunOptions;
+using testkit::runQryOn;
+
+bool onPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / tool;
+    std::error_code ec;
+    if (!candidate.parent_path().empty() && std::filesystem::is_regular_file(candidate, ec))
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+struct ArchiveKind {
+  const char* file;    // the archive's name in the fixture
+  const char* tool;    // the program that makes it
+  const char* make;    // its command line, run in the source directory
+  const char* type;    // the attribute column's text
+  bool subdirectory;   // whether DIR/FILE.TXT can be stored
+};
+
+const ArchiveKind kKinds[] = {
+    {"t.zip", "zip", "zip -q -X ../arch/t.zip DIR/FILE.TXT Other.txt BIG.DAT", "*ZIP", true},
+    {"t.arj", "arj", "arj a -i ../arch/t.arj DIR/FILE.TXT Other.txt BIG.DAT >/dev/null", "*ARJ",
+     true},
+    {"t.lzh", "jlha", "jlha a ../arch/t.lzh DIR/FILE.TXT Other.txt BIG.DAT >/dev/null", "*LZH",
+     true},
+    {"t.arc", "arc", "arc a ../arch/t.arc BIG.DAT Other.txt >/dev/null", "*ARC", false},
+};
+
+// The source files, stamped on even seconds (the packed time's resolution):
+//   DIR/FILE.TXT  "hello budget world"  15 June 1999 10:20:30
+//   Other.txt     "other text"           3 February 2001 4:05:06
+//   BIG.DAT       5000 x                 3 February 2001 4:05:06
+class ArchiveTest : public ::testing::TestWithParam<ArchiveKind> {
+ protected:
+  void SetUp() override {
+    tree.dir("arch");
+    tree.dir("tmp");
+    tree.file("src/DIR/FILE.TXT", "hello budget world\n");
+    tree.file("src/Other.txt", "other text\n");
+    tree.sizedFile("src/BIG.DAT", 5000);
+    tree.setTime("src/DIR/FILE.TXT", 1999, 6, 15, 10, 20, 30);
+    tree.setTime("src/Other.txt", 2001, 2, 3, 4, 5, 6);
+    tree.setTime("src/BIG.DAT", 2001, 2, 3, 4, 5, 6);
+  }
+
+  // Makes the parameter's archive; false when its tool is missing.
+  bool make() {
+    const ArchiveKind& kind = GetParam();
+    if (!onPath(kind.tool)) return false;
+    std::string command = "cd '" + tree.path("src") + "' && " + kind.make;
+    EXPECT_EQ(0, std::system(command.c_str())) << command;
+    return true;
+  }
+
+  testkit::RunResult search(std::vector<std::string> args) {
+    RunOptions options;
+    options.env["QRYTMP"] = tree.path("tmp");
+    return runQryOn("C:=" + tree.path("arch"), args, options);
+  }
+
+  std::string line(const std::string& name, const std::string& size, const std::string& stamp) {
+    return std::string(GetParam().file) + "\\" + name + " " + size + " " + stamp + " " +
+           GetParam().type + "\n";
+  }
+
+  testkit::TempTree tree;
+};
+
+#define MAKE_OR_SKIP()                                                     \
+  do {                                                                     \
+    if (!make()) GTEST_SKIP() << GetParam().tool << " is not installed"; \
+  } while (0)
+
+TEST_P(ArchiveTest, ListsMembersUnderTheirOwnNamesSizesAndStamps) {
+  MAKE_OR_SKIP();
+  auto r = search({"C:\\*.*", "/z.", "/fpZ\\N_S_D_T_A", "/fs!"});
+  std::string expected;
+  const std::string old = "6-15-99 10:20:30";
+  const std::string recent = "2-3-1 4:05:06";
+  if (GetParam().subdirectory) {
+    expected = line("FILE.TXT", "19", old) + line("Other.txt", "11", recent) +
+               line("BIG.DAT", "5000", recent);
+  } else {
+    expected = line("BIG.DAT", "5000", recent) + line("Other.txt", "11", recent);
+  }
+  EXPECT_EQ(expected, r.out) << r.err;
+  EXPECT_EQ(1, r.exitCode);
+}
+
+TEST_P(ArchiveTest, FiltersMembersByNameSizeAndDate) {
+  MAKE_OR_SKIP();
+  static const struct {
+    std::vector<std::string> args;
+    const char* withPaths;
+    const char* without;
+  } cases[] = {
+      {{"C:\\*.TXT"}, "FILE.TXT\nOther.txt\n", "Other.txt\n"},
+      {{"C:\\*.*", "/s1K-"}, "BIG.DAT\n", "BIG.DAT\n"},
+      {{"C:\\*.*", "/d-12/31/1999"}, "FILE.TXT\n", ""},
+      {{"C:\\*.*", "/s-100", "/d1/1/2000-"}, "Other.txt\n", "Other.txt\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 1]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"/z.", "/fpN", "/fs!"});
+    auto r = search(args);
+    EXPECT_EQ(GetParam().subdirectory ? c.withPaths : c.without, r.out) << r.err;
+  }
+}
+
+TEST_P(ArchiveTest, FindsTextInsideMembersByExtraction) {
+  MAKE_OR_SKIP();
+  const char* extractor = std::string(GetParam().tool) == "arc" ? "arc" : "7zz";
+  if (!onPath(extractor)) GTEST_SKIP() << extractor << " is not installed";
+  // Stored compressed, so only an extracted copy shows the text.
+  auto r = search({"C:\\*.*", "/z.", "/$xxxxxxxxxxxxxxxx", "/fpN"});
+  EXPECT_EQ("BIG.DAT\n", r.out.substr(0, r.out.find('\n') + 1)) << r.out << r.err;
+  EXPECT_NE(std::string::npos,
+            r.out.find("1 archive file searched.  1 file found in 1 archive file."))
+      << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("could not be extracted")) << r.out;
+  std::string scanned = GetParam().subdirectory ? "Scanned contents of 3 files."
+                                                : "Scanned contents of 2 files.";
+  EXPECT_NE(std::string::npos, r.out.find(scanned)) << r.out;
+
+  r = search({"C:\\*.*", "/z.", "/$budget,OTHER", "/fpN", "/fs!"});
+  EXPECT_EQ(GetParam().subdirectory ? "FILE.TXT\nOther.txt\n" : "Other.txt\n", r.out) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(tree.path("tmp"))) << "temporary copies are removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ArchiveTest, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<ArchiveKind>& param) {
+                           return std::string(param.param.tool);
+                         });
+
+// Archives written byte by byte: no tools needed.
+class HandMadeArchiveTest : public ::testing::Test {
+ protected:
+  testkit::RunResult search(std::vector<std::string> args) {
+    RunOptions options;
+    options.env["QRYTMP"] = tree.path("tmp");
+    return runQryOn("C:=" + tree.path("root"), args, options);
+  }
+  testkit::TempTree tree;
+};
+
+TEST_F(HandMadeArchiveTest, ZooAndProgramArchiveMembersCannotBeExtracted) {
+  tree.dir("tmp");
+  tree.file("root/t.zoo", test_archives::zoo({{"ONE.TXT", "one"}, {"TWO.TXT", "two"}}));
+  tree.file("root/p.com", test_archives::xeq({{"PROG", "xyz"}}));
+  auto r = search({"C:\\*.*", "/z.", "/$one", "/fs."});
+  EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("2 archive files searched.  \n")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("3 files could not be extracted from archives.  \n"))
+      << r.out;
+  EXPECT_NE(std::string::npos,
+            r.out.find("No files had contents scanned. 3 files could not be scanned.  \n"))
+      << r.out;
+  EXPECT_TRUE(std::filesystem::is_empty(tree.path("tmp")));
+}
+
+TEST_F(HandMadeArchiveTest, ExtensionListAndColumnLayout) {
+  std::string zip = test_archives::zip({{"DIR/IN.TXT", "12345"}});
+  tree.file("root/a.zip", zip);
+  tree.file("root/b.pak", zip);
+  tree.file("root/c.arj", test_archives::arjHeader("IN.ARJ", 0, "1", 0, 0, 0x18216000) +
+                              test_archives::arjEnd());
+  tree.symlink("root/gone.zip", "nowhere");
+
+  auto r = search({"C:\\*.*", "/z.", "/fpZ\\N", "/fs!"});
+  EXPECT_EQ("a.zip\\IN.TXT\nc.arj\\IN.ARJ\n", r.out);
+  EXPECT_EQ(std::string::npos, r.err.find("b.pak"));
+  EXPECT_NE(std::string::npos, r.err.find("Cannot open archive C:\\gone.zip for input.\n")) << r.err;
+
+  r = search({"C:\\*.*", "/z.ZIP", "/fpZ\\N", "/fs!"});
+  EXPECT_EQ("a.zip\\IN.TXT\n", r.out) << r.err;
+
+  // Members show their archive's type and name in the column layout.
+  r = search({"C:\\IN.*", "/z", "/fs!"});
+  EXPECT_NE(std::string::npos, r.out.find("IN.TXT      5   1-1-92 12:00 *ZIP C:\\ [a.zip]\n"))
+      << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("IN.ARJ      1   1-1-92 12:00 *ARJ C:\\ [c.arj]\n"))
+      << r.out;
+}
+
+}  // namespace
