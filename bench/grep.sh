@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Times the content search (/$) of qry against grep -rlF and grep -rliF, and
+# against a floor: a bare single-threaded read()+memmem walk over the same
+# files (bench/scan_floor.cpp, built here with g++ -O2). Warm cache, output
+# into a pipe (GNU tools stop early when their output is /dev/null), the C
+# locale for every command (qry folds ASCII letters only), commands
+# interleaved by hyperfine in one run. Before timing, each command's list of
+# files is checked against the corpus's own list of needle files.
+#
+#   bench/grep.sh [CORPUS_DIR] [QRY_BINARY]
+#   NEEDLE=... RUNS=... bench/grep.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+corpus=${1:-$here/corpus}
+qry=${2:-$here/../build/qry}
+needle=${NEEDLE:-Zq7NeedleXk}
+lower=$(printf '%s' "$needle" | tr 'A-Z' 'a-z')
+[ -d "$corpus" ] || "$here/make_corpus.py" "$corpus" --needle "$needle"
+command -v hyperfine >/dev/null || { echo "hyperfine is needed: apt-get install hyperfine" >&2; exit 1; }
+corpus=$(cd "$corpus" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+floor=$work/scan_floor
+g++ -std=c++17 -O2 -o "$floor" "$here/scan_floor.cpp"
+
+export LC_ALL=C QRYDRIVES="C:=$corpus" QRYOPT=
+
+# The needle holds upper- and lower-case letters, so qry searches it
+# case-sensitively; the lower-case form is searched without case.
+names=(qry grep floor qry-i grep-i)
+cmds=(
+  "$qry 'C:\\*.*' '/\$$needle' /fp /fs! | cat >/dev/null"
+  "grep -rlF '$needle' '$corpus' | cat >/dev/null"
+  "'$floor' '$needle' '$corpus' | cat >/dev/null"
+  "$qry 'C:\\*.*' '/\$$lower' /fp /fs! | cat >/dev/null"
+  "grep -rliF '$lower' '$corpus' | cat >/dev/null"
+)
+
+# Same files found by every command (qry prints program paths). The exit
+# codes differ (qry answers 1 when it found something), so they are not
+# checked here.
+to_host() { sed -e 's|^C:||' -e 's|\\|/|g' -e "s|^|$corpus|" "$1" | sort; }
+"$qry" 'C:\*.*' "/\$$needle" /fp /fs! >"$work/qry.raw" 2>/dev/null || true
+"$qry" 'C:\*.*' "/\$$lower" /fp /fs! >"$work/qry-i.raw" 2>/dev/null || true
+to_host "$work/qry.raw" >"$work/qry"
+to_host "$work/qry-i.raw" >"$work/qry-i"
+{ grep -rlF "$needle" "$corpus" || true; } | sort >"$work/grep"
+{ grep -rliF "$lower" "$corpus" || true; } | sort >"$work/grep-i"
+"$floor" "$needle" "$corpus" | sort >"$work/floor"
+# grep's list is the reference; its length must be the corpus's count.
+planted=$(sed '/^$/d' "$corpus/needle-files.txt" | wc -l)
+if [ "$(wc -l <"$work/grep")" -ne "$planted" ]; then
+  echo "grep found $(wc -l <"$work/grep") files, the corpus has $planted" >&2
+  exit 1
+fi
+for n in qry qry-i grep-i floor; do
+  if ! cmp -s "$work/grep" "$work/$n"; then
+    echo "$n found other files than grep -rlF:" >&2
+    diff "$work/grep" "$work/$n" | head >&2
+    exit 1
+  fi
+done
+echo "every command finds the $planted needle files"
+
+args=()
+for i in "${!cmds[@]}"; do args+=(-n "${names[$i]}" "${cmds[$i]}"); done
+hyperfine --warmup 2 --runs "${RUNS:-10}" --export-json "$work/grep.json" "${args[@]}"
+python3 - "$work/grep.json" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+cpu = {k: v["user"] + v["system"] for k, v in r.items()}
+for k, v in r.items():
+    print(f"{k:8s} median {v['median']*1000:8.1f} ms  min {v['min']*1000:8.1f} ms"
+          f"  user+system {cpu[k]*1000:8.1f} ms")
+# Wall time is the measure; on a machine shared with other work the CPU
+# time (user + system) is shown beside it, as it is less disturbed.
+def ratio(a, b, target):
+    if a in r and b in r:
+        print(f"{a} / {b} = {r[a]['median'] / r[b]['median']:.2f} wall (median), "
+              f"{r[a]['min'] / r[b]['min']:.2f} wall (min), {cpu[a] / cpu[b]:.2f} CPU; "
+              f"target <= {target}")
+ratio("qry", "grep", 1.0)
+ratio("qry", "floor", 1.3)
+ratio("qry-i", "grep-i", 1.2)
+PY
