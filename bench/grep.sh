@@ -3,12 +3,14 @@
 # against a floor: a bare single-threaded read()+memmem walk over the same
 # files (bench/scan_floor.cpp, built here with g++ -O2). Warm cache, output
 # into a pipe (GNU tools stop early when their output is /dev/null), the C
-# locale for every command (qry folds ASCII letters only), commands
-# interleaved by hyperfine in one run. Before timing, each command's list of
-# files is checked against the corpus's own list of needle files.
+# locale for every command (qry folds ASCII letters only). The commands are
+# interleaved, in rounds of one hyperfine run each, so that other work on the
+# machine falls on all of them alike; medians over the rounds are compared.
+# Before timing, every command must find the same files as grep, and grep as
+# many as the corpus planted.
 #
 #   bench/grep.sh [CORPUS_DIR] [QRY_BINARY]
-#   NEEDLE=... RUNS=... bench/grep.sh
+#   NEEDLE=... ROUNDS=... bench/grep.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=${1:-$here/corpus}
@@ -63,23 +65,35 @@ for n in qry qry-i grep-i floor; do
 done
 echo "every command finds the $planted needle files"
 
+# Rounds of one run per command, so that whatever else the machine does
+# falls on every command alike; the first round only warms up.
 args=()
 for i in "${!cmds[@]}"; do args+=(-n "${names[$i]}" "${cmds[$i]}"); done
-hyperfine --warmup 2 --runs "${RUNS:-10}" --export-json "$work/grep.json" "${args[@]}"
-python3 - "$work/grep.json" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-cpu = {k: v["user"] + v["system"] for k, v in r.items()}
-for k, v in r.items():
-    print(f"{k:8s} median {v['median']*1000:8.1f} ms  min {v['min']*1000:8.1f} ms"
-          f"  user+system {cpu[k]*1000:8.1f} ms")
+rounds=${ROUNDS:-10}
+for ((round = 0; round <= rounds; round++)); do
+  hyperfine --runs 1 --style none --export-json "$work/round$round.json" "${args[@]}"
+done
+python3 - "$work" "$rounds" <<'PY'
+import json, statistics, sys
+work, rounds = sys.argv[1], int(sys.argv[2])
+wall, cpu = {}, {}
+for n in range(1, rounds + 1):
+    for x in json.load(open(f"{work}/round{n}.json"))["results"]:
+        wall.setdefault(x["command"], []).append(x["times"][0])
+        cpu.setdefault(x["command"], []).append(x["user"] + x["system"])
+med = {k: statistics.median(v) for k, v in wall.items()}
+cmed = {k: statistics.median(v) for k, v in cpu.items()}
+print(f"{rounds} rounds")
+for k in wall:
+    print(f"{k:8s} wall median {med[k]*1000:7.0f} ms (min {min(wall[k])*1000:5.0f}, "
+          f"max {max(wall[k])*1000:5.0f})  user+system median {cmed[k]*1000:7.0f} ms")
 # Wall time is the measure; on a machine shared with other work the CPU
 # time (user + system) is shown beside it, as it is less disturbed.
 def ratio(a, b, target):
-    if a in r and b in r:
-        print(f"{a} / {b} = {r[a]['median'] / r[b]['median']:.2f} wall (median), "
-              f"{r[a]['min'] / r[b]['min']:.2f} wall (min), {cpu[a] / cpu[b]:.2f} CPU; "
-              f"target <= {target}")
+    if a in med and b in med:
+        per_round = sorted(x / y for x, y in zip(wall[a], wall[b]))
+        print(f"{a} / {b} = {med[a] / med[b]:.2f} wall, {cmed[a] / cmed[b]:.2f} CPU "
+              f"(per round {per_round[0]:.2f} to {per_round[-1]:.2f}); target <= {target}")
 ratio("qry", "grep", 1.0)
 ratio("qry", "floor", 1.3)
 ratio("qry-i", "grep-i", 1.2)
