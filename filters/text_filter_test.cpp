@@ -309,6 +309,20 @@ TEST_F(ScanTest, NonzeroAnswerStopsTheScan) {
   EXPECT_EQ((std::vector<Notice>{{2, 4, 0}, {1, 1, kScanChunk}, {2, 6, 0}}), recorder.notices);
 }
 
+TEST_F(ScanTest, TextLongerThanAChunkIsFound) {
+  // A text longer than 32 KB gets a buffer that holds it (and moves on).
+  std::string text(40000, 'x');
+  text.front() = '<';
+  text.back() = '>';
+  std::string content(100000, '.');
+  content.replace(50000, text.size(), text);
+  tree.file("huge.dat", content);
+  EXPECT_TRUE(scan("huge.dat", text));
+  content.replace(50000, 1, ".");
+  tree.file("huge.dat", content);
+  EXPECT_FALSE(scan("huge.dat", text));
+}
+
 TEST_F(ScanTest, CaseFollowsThePattern) {
   tree.file("mixed.txt", "Say Hello");
   EXPECT_TRUE(scan("mixed.txt", "hello", kNoByteLimit, false));
