@@ -28,6 +28,10 @@ class Filter : public Object {
   // The filter's own judgement, without negated. Not const: the content
   // filter counts and extracts files as it tests them.
   virtual bool test(const FoundItem& item) = 0;
+  // Whether test() reads the item's size, date, time or read-only bit. Only
+  // then must the directory listing look up every entry's details; filters
+  // of names and contents say no.
+  virtual bool needsEntryDetails() const { return true; }
 
   bool negated = false;
 };

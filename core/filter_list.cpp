@@ -77,6 +77,13 @@ bool FilterList::test(const FoundItem& item) {
   return !anyMember([&item](Filter& f) { return !f.accepts(item); });
 }
 
+bool FilterList::needsEntryDetails() const {
+  for (const Member& m : members_) {
+    if (m.filter->needsEntryDetails()) return true;
+  }
+  return false;
+}
+
 void FilterList::addFilter(Filter* filter) {
   if (filter == nullptr) return;
   try {

@@ -51,6 +51,8 @@ class FilterList : public Filter {
   // AND or OR over the members' accepts(), short-circuited. An empty AND
   // list accepts everything, an empty OR list nothing.
   bool test(const FoundItem& item) override;
+  // True when a member needs them.
+  bool needsEntryDetails() const override;
 
   // Adds other's members as one member: nothing when other is empty; its
   // only member (negation flipped when other is negated) when it has one;

@@ -22,6 +22,9 @@ struct FoundItem {
   // descriptor (for openat), -1 when none is open.
   std::string hostDirectory;
   int directoryFd = -1;
+  // The listing saw a regular file (not a link): it can be opened for
+  // reading without looking at its type first.
+  bool knownRegular = false;
 
   // Attribute bits as in platform/attributes.h; 0 for archive members.
   std::uint8_t attributes = 0;

@@ -18,4 +18,7 @@ class ScanObserver {
   virtual ~ScanObserver() = default;
   // Nonzero means: stop scanning this file.
   virtual int notify(int kind, int code, const FoundItem& item, std::uint64_t value) = 0;
+  // A new entry is about to be judged: the reports until the next call
+  // concern one file, however many alternatives or switches scan it.
+  virtual void beginItem() {}
 };

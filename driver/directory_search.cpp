@@ -94,6 +94,7 @@ void DirectorySearch::listingPass(platform::DirectoryListing& listing,
     item_.time = entry.time;
     item_.date = entry.date;
     item_.size = entry.size;
+    item_.knownRegular = entry.isRegular;
     item_.name.assign(entry.name);
     bool passes = acceptAll || criteria_.testItem(item_);
     if (passes) {
@@ -127,6 +128,7 @@ void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
     if (!reader_->detectType()) continue;
     stopArchive = false;
     item_.archiveName = LumString(entry.name);
+    item_.knownRegular = false;
     if (reportArchives) stop = receiver_.onEvent(kEventArchive, item_) != 0;
     if (!reader_->open()) continue;
     // Members are always judged and always reported, whatever the shortcut

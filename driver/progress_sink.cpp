@@ -9,22 +9,38 @@
 
 ProgressSink::ProgressSink(std::function<int()> keyCheck) : keyCheck_(std::move(keyCheck)) {}
 
+void ProgressSink::beginItem() {
+  scannedCounted_ = false;
+  notScannedCounted_ = false;
+  notExtractedCounted_ = false;
+}
+
+void ProgressSink::countNotScanned() {
+  if (notScannedCounted_) return;
+  notScannedCounted_ = true;
+  ++runStatistics().filesNotScanned;
+}
+
 int ProgressSink::notify(int kind, int code, const FoundItem& item, std::uint64_t value) {
   RunStatistics& stats = runStatistics();
   switch (kind) {
     case 0:
-      if (code == 0) ++stats.filesNotScanned;
+      if (code == 0) countNotScanned();
       return 0;
     case 1:
       if (code == 0) {
-        ++stats.filesNotExtracted;
-        ++stats.filesNotScanned;
+        if (!notExtractedCounted_) ++stats.filesNotExtracted;
+        notExtractedCounted_ = true;
+        countNotScanned();
       }
       return 0;
     case 2: {
       const int answer = keyCheck_ ? keyCheck_() : 0;
-      if (code == 0) ++stats.filesNotScanned;
-      if (code == 6) ++stats.filesScanned;
+      if (code == 0) countNotScanned();
+      if (code == 6 && !scannedCounted_) {
+        scannedCounted_ = true;
+        ++stats.filesScanned;
+      }
       // The text is built only when the meter will draw it: a scan reports
       // every 32 KB chunk.
       if ((code == 4 || code == 5 || code == 6) && settings().showMeter && meterWillDraw()) {

@@ -20,8 +20,16 @@ class ProgressSink : public ScanObserver {
   // be extracted. Kind 2: scan progress (code 0 failed, 4 begins, 5 a chunk
   // was read, 6 finished), answered by the key check. Anything else is
   // ignored and answers 0.
+  // Each counter moves at most once per entry: a file that two alternatives
+  // (or two /$ switches) scan is one scanned file.
   int notify(int kind, int code, const FoundItem& item, std::uint64_t value) override;
+  void beginItem() override;
 
  private:
+  void countNotScanned();
+
   std::function<int()> keyCheck_;
+  bool scannedCounted_ = false;
+  bool notScannedCounted_ = false;
+  bool notExtractedCounted_ = false;
 };

@@ -65,6 +65,7 @@ TEST_F(ProgressSinkTest, Counters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.code));
     resetRunState();
+    sink.beginItem();
     keyChecks = 0;
     EXPECT_EQ(sink.notify(c.kind, c.code, item, 0), 0);
     EXPECT_EQ(runStatistics().filesScanned, c.scanned);
@@ -72,6 +73,22 @@ TEST_F(ProgressSinkTest, Counters) {
     EXPECT_EQ(runStatistics().filesNotExtracted, c.notExtracted);
     EXPECT_EQ(keyChecks, c.keyChecks);
   }
+}
+
+TEST_F(ProgressSinkTest, CountsEachEntryOnce) {
+  // Two alternatives scan the same file, then one entry fails twice.
+  sink.beginItem();
+  sink.notify(2, 6, item, 50);
+  sink.notify(2, 6, item, 50);
+  sink.beginItem();
+  sink.notify(2, 6, item, 50);
+  sink.beginItem();
+  sink.notify(1, 0, item, 0);
+  sink.notify(1, 0, item, 0);
+  sink.notify(2, 0, item, 0);
+  EXPECT_EQ(runStatistics().filesScanned, 2u);
+  EXPECT_EQ(runStatistics().filesNotScanned, 1u);
+  EXPECT_EQ(runStatistics().filesNotExtracted, 1u);
 }
 
 TEST_F(ProgressSinkTest, KeyCheckAnswersProgressOnly) {

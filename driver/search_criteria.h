@@ -16,7 +16,10 @@ class SearchCriteria {
  public:
   SearchCriteria();
 
-  bool testItem(const FoundItem& item) { return chain_.accepts(item); }
+  bool testItem(const FoundItem& item) {
+    if (scanObserver_ != nullptr) scanObserver_->beginItem();
+    return chain_.accepts(item);
+  }
   // True when the mask is disabled; otherwise the directory part of path
   // without the drive (it begins and ends with a backslash) must match the
   // mask as a whole, ignoring case.

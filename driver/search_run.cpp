@@ -47,7 +47,9 @@ void dropTrailingComma(LumString& list) {
 // listing must stat every entry.
 bool listingNeedsDetails() {
   const Settings& s = settings();
-  if (!searchFlags().acceptAll) return true;
+  if (!searchFlags().acceptAll && searchCriteria().chain().needsEntryDetails()) return true;
+  // The meter shows how much of a file the content scan has read.
+  if (s.textFilterGiven && s.showMeter && platform::stderrIsTerminal()) return true;
   if (s.showSummary || s.executeCommands) return true;
   if (s.showFiles) {
     for (char c : s.formatString.view()) {

@@ -39,6 +39,7 @@ class NameValueFilter : public ValueFilter<WildString> {
 
   const WildString& pattern() const { return value_; }
   bool test(const FoundItem& item) override;
+  bool needsEntryDetails() const override { return false; }
 };
 
 class NameFilter : public OptionFilter {

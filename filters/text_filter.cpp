@@ -141,7 +141,7 @@ TextOptionFilter::Alternative readAlternative(std::string_view text, bool defaul
 bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& pattern,
               int directoryFd, const std::string& path, std::uint64_t limit) {
   platform::InputFile file;
-  const bool opened = directoryFd >= 0 ? file.openAt(directoryFd, path) : file.open(path);
+  const bool opened = directoryFd >= 0 ? file.openAt(directoryFd, path, item.knownRegular) : file.open(path);
   if (!opened) {
     observer.notify(0, 0, item, 0);
     return false;

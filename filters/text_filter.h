@@ -71,6 +71,8 @@ class TextValueFilter : public ValueFilter<TextPattern>, public ScanObserver {
   // True when the item's contents hold the text. An item that cannot be
   // opened (not a regular file, no access) fails.
   bool test(const FoundItem& item) override;
+  // Contents are read from the file itself.
+  bool needsEntryDetails() const override { return false; }
 
   // The scan's reports, passed to the search criteria's relay as kind 2:
   // (0, 0) as code 0, (2, 4) and (2, 6) as they are, (1, 1, total) as code

@@ -187,12 +187,15 @@ void DirectoryListing::describe(DirEntry& entry, std::uint8_t type, bool details
   std::uint8_t attributes = entry.name[0] == '.' ? kAttrHidden : 0;
   bool isDirectory = false;
   bool isLink = type == DT_LNK;
+  bool isRegular = false;
 
   if (!details && type != DT_UNKNOWN && type != DT_LNK) {
     if (type == DT_DIR)
       isDirectory = true;
     else if (type != DT_REG)
       attributes |= kAttrSystem;
+    else
+      isRegular = true;
   } else {
     const char* name = entry.name.data();  // NUL-terminated in the arena
     struct stat st;
@@ -232,6 +235,8 @@ void DirectoryListing::describe(DirEntry& entry, std::uint8_t type, bool details
         isDirectory = true;
       else if (!S_ISREG(st.st_mode))
         attributes |= kAttrSystem;
+      else
+        isRegular = !isLink;
       if (details) {
         if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
         entry.size = isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
@@ -246,6 +251,7 @@ void DirectoryListing::describe(DirEntry& entry, std::uint8_t type, bool details
   if (isDirectory) attributes |= kAttrDirectory;
   entry.attributes = attributes;
   entry.isLink = isLink;
+  entry.isRegular = isRegular;
   entry.noDescend =
       isLink || (isDirectory && checkPseudoMounts_ && isPseudoMountPoint(childPath(entry.name)));
 }

@@ -32,6 +32,7 @@ struct DirEntry {
   bool isLink = false;      // a symbolic link (the fields describe its target)
   bool noDescend = false;   // a link, or the mount point of a pseudo file system
   bool hasDetails = false;  // size, date, time and the read-only bit are filled
+  bool isRegular = false;   // known to be a regular file itself, not a link to one
 };
 
 // Decided once after the options are parsed: whether every entry needs its

@@ -36,26 +36,36 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 
 bool InputFile::open(const std::string& hostPath) { return openAt(AT_FDCWD, hostPath); }
 
-bool InputFile::openAt(int directoryFd, std::string_view name) {
+bool InputFile::openAt(int directoryFd, std::string_view name, bool knownRegular) {
   close();
   std::string path(name);
-  // Look before opening: opening a device can have effects of its own (a
-  // tape rewinds), and opening a FIFO waits for a writer.
+  // O_NONBLOCK keeps a FIFO swapped in after any check from blocking the
+  // open; on a regular file it changes nothing, so it stays set.
+  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   struct stat st;
-  if (::fstatat(directoryFd, path.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
-  // O_NONBLOCK keeps a FIFO swapped in after the check from blocking the open;
-  // the type is checked again on the descriptor itself.
-  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  int fd = openRetrying(directoryFd, path.c_str(), flags | O_NOATIME);
-  // O_NOATIME is refused with EPERM for files the user does not own.
-  if (fd < 0 && errno == EPERM) fd = openRetrying(directoryFd, path.c_str(), flags);
-  if (fd < 0) return false;
+  int fd = -1;
+  if (knownRegular) {
+    // Without following links the name is what the listing saw, or it fails
+    // to open: a link put in its place is looked at below.
+    fd = openRetrying(directoryFd, path.c_str(), flags | O_NOFOLLOW | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+      fd = openRetrying(directoryFd, path.c_str(), flags | O_NOFOLLOW);
+    if (fd < 0 && errno != ELOOP) return false;
+  }
+  if (fd < 0) {
+    // Look before opening: opening a device can have effects of its own (a
+    // tape rewinds), and opening a FIFO waits for a writer.
+    if (::fstatat(directoryFd, path.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+    fd = openRetrying(directoryFd, path.c_str(), flags | O_NOATIME);
+    // O_NOATIME is refused with EPERM for files the user does not own.
+    if (fd < 0 && errno == EPERM) fd = openRetrying(directoryFd, path.c_str(), flags);
+    if (fd < 0) return false;
+  }
+  // The type is checked again on the descriptor itself.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
-  int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   fd_ = fd;
   size_ = static_cast<std::uint64_t>(st.st_size);
   return true;

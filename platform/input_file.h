@@ -25,8 +25,11 @@ class InputFile {
   // Opens by host path, or by name relative to an open directory descriptor
   // (DirectoryListing::fd()). Links are followed. Closes any file open
   // before. False when the target is not a regular file or cannot be opened.
+  // knownRegular: the directory listing typed the name as a regular file, so
+  // the look before opening is skipped (a link swapped in since is still
+  // looked at first).
   bool open(const std::string& hostPath);
-  bool openAt(int directoryFd, std::string_view name);
+  bool openAt(int directoryFd, std::string_view name, bool knownRegular = false);
 
   bool isOpen() const { return fd_ >= 0; }
   // Size in bytes when it was opened.

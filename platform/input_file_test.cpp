@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -66,6 +67,36 @@ TEST(InputFile, RefusesAnythingButARegularFile) {
     char byte;
     EXPECT_EQ(file.read(&byte, 1), -1);
   }
+}
+
+TEST(InputFile, ANameListedAsRegularIsCheckedAgainWhenReplaced) {
+  testkit::TempTree tree;
+  tree.file("dir/entry", "listed");
+  tree.file("dir/other", "other");
+  platform::DirectoryListing listing;
+  ASSERT_TRUE(listing.open(tree.path("dir")));
+  ASSERT_TRUE(listing.entries()[0].isRegular);
+  platform::InputFile file;
+  ASSERT_TRUE(file.openAt(listing.fd(), "entry", true));
+  EXPECT_EQ(readAll(file, 4), "listed");
+
+  // Replaced after the listing: a link to a regular file is followed, a
+  // FIFO or a link to one fails at once, a gone name fails.
+  const std::string entry = tree.path("dir/entry");
+  ASSERT_EQ(::unlink(entry.c_str()), 0);
+  ASSERT_EQ(::symlink("other", entry.c_str()), 0);
+  ASSERT_TRUE(file.openAt(listing.fd(), "entry", true));
+  EXPECT_EQ(readAll(file, 4), "other");
+  ASSERT_EQ(mkfifo(tree.path("dir/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::unlink(entry.c_str()), 0);
+  ASSERT_EQ(::symlink("fifo", entry.c_str()), 0);
+  EXPECT_FALSE(file.openAt(listing.fd(), "entry", true));
+  ASSERT_EQ(::unlink(entry.c_str()), 0);
+  ASSERT_EQ(mkfifo(entry.c_str(), 0644), 0);
+  EXPECT_FALSE(file.openAt(listing.fd(), "entry", true));
+  ASSERT_EQ(::unlink(entry.c_str()), 0);
+  EXPECT_FALSE(file.openAt(listing.fd(), "entry", true));
+  EXPECT_FALSE(file.isOpen());
 }
 
 TEST(InputFile, SeeksAndReadsAtOffsets) {

@@ -57,6 +57,10 @@ TEST_F(TextFilterTest, SelectsFilesByContents) {
       // Several switches must all hold.
       {{"/$hello", "/$world"}, "C:\\a.txt\n"},
       {{"/$hello", "/$=!world"}, "C:\\b.txt\nC:\\prog.exe\n"},
+      // With filters of details and of names (prog.exe is 10 bytes).
+      {{"/$hello", "/s11"}, "C:\\a.txt\nC:\\b.txt\n"},
+      {{"/s11", "/$hello", "/x*.txt"}, ""},
+      {{"/$hello", "/x*.exe"}, "C:\\a.txt\nC:\\b.txt\n"},
       // A negated alternative keeps what cannot be scanned, too.
       {{"/$=!hello"}, "C:\\c.txt\nC:\\sub\\long.dat\nC:\\sub\\pipe\n"},
       {{"/$=!hello,world"}, "C:\\a.txt\nC:\\c.txt\nC:\\sub\\long.dat\nC:\\sub\\pipe\n"},
@@ -91,6 +95,11 @@ TEST_F(TextFilterTest, SummaryDescribesTheTextAndCountsScans) {
   EXPECT_EQ(1, r.exitCode) << r.err;
   EXPECT_EQ(0u, r.out.find("C:\\b.txt\n1 file found totaling 11 bytes")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("Text: \"HELLO\"\n")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Scanned contents of 3 files. \n")) << r.out;
+
+  // Each file is counted once, however many alternatives read it.
+  r = runQryOn("C:=" + tree.root(), {"C:\\*.TXT", "/$zzz,yyy", "/$o", "/fp"});
+  EXPECT_EQ(0, r.exitCode) << r.err;
   EXPECT_NE(std::string::npos, r.out.find("Scanned contents of 3 files. \n")) << r.out;
 }
 
