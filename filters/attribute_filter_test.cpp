@@ -11,8 +11,11 @@
 #include "cmdline/settings.h"
 #include "core/found_item.h"
 #include "platform/attributes.h"
+#include "tests/testkit/command_line.h"
 
 namespace {
+
+using testkit::commandLine;
 
 constexpr std::uint8_t kR = platform::kAttrReadOnly;
 constexpr std::uint8_t kH = platform::kAttrHidden;
@@ -20,11 +23,6 @@ constexpr std::uint8_t kS = platform::kAttrSystem;
 constexpr std::uint8_t kL = platform::kAttrVolume;
 constexpr std::uint8_t kD = platform::kAttrDirectory;
 constexpr std::uint8_t kA = platform::kAttrArchive;
-
-ArgumentList commandLine(const std::string& tail) {
-  return ArgumentList(LumString("/usr/bin/qry"), LumString(""), LumString(tail),
-                      LumString("Scoutrel"), LumString("QRY"));
-}
 
 class AttributeFilterTest : public ::testing::Test {
  protected:

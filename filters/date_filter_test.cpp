@@ -14,29 +14,19 @@
 #include "core/found_item.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "tests/testkit/command_line.h"
+#include "tests/testkit/fixture.h"
 
 namespace {
+
+using testkit::commandLine;
+using testkit::localMoment;
 
 struct Day {
   int year;
   int month;
   int day;
 };
-
-std::time_t localMoment(int year, int month, int day, int hour, int minute) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  return platform::fromLocalTime(fields);
-}
-
-ArgumentList commandLine(const std::string& tail) {
-  return ArgumentList(LumString("/usr/bin/qry"), LumString(""), LumString(tail),
-                      LumString("Scoutrel"), LumString("QRY"));
-}
 
 // "Now" is Wednesday 13 March 2024, 14:30 local time, unless a test moves it.
 class DateFilterTest : public ::testing::Test {

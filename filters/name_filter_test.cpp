@@ -10,13 +10,11 @@
 #include "cmdline/argument_list.h"
 #include "cmdline/settings.h"
 #include "core/found_item.h"
+#include "tests/testkit/command_line.h"
 
 namespace {
 
-ArgumentList commandLine(const std::string& tail) {
-  return ArgumentList(LumString("/usr/bin/qry"), LumString(""), LumString(tail),
-                      LumString("Scoutrel"), LumString("QRY"));
-}
+using testkit::commandLine;
 
 class NameFilterTest : public ::testing::Test {
  protected:

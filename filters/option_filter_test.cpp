@@ -11,8 +11,11 @@
 #include "core/found_item.h"
 #include "filters/value_filter.h"
 #include "platform/clock.h"
+#include "tests/testkit/command_line.h"
 
 namespace {
+
+using testkit::commandLine;
 
 // A size range built only for these tests, so the framework can be driven
 // without the real size switch. It counts live instances to prove that
@@ -56,11 +59,6 @@ class ProbeSwitch : public RangeOptionFilter {
   // For tests of the description layout.
   using OptionFilter::setIndent;
 };
-
-ArgumentList commandLine(const std::string& tail) {
-  return ArgumentList(LumString("/usr/bin/qry"), LumString(""), LumString(tail),
-                      LumString("Scoutrel"), LumString("QRY"));
-}
 
 class OptionFilterTest : public ::testing::Test {
  protected:

@@ -10,18 +10,16 @@
 #include "cmdline/argument_list.h"
 #include "cmdline/settings.h"
 #include "core/found_item.h"
+#include "tests/testkit/command_line.h"
 
 namespace {
+
+using testkit::commandLine;
 
 constexpr std::uint64_t kK = 1024;
 constexpr std::uint64_t kM = 1024 * kK;
 constexpr std::uint64_t kG = 1024 * kM;
 constexpr std::uint64_t kMax = ~std::uint64_t{0};
-
-ArgumentList commandLine(const std::string& tail) {
-  return ArgumentList(LumString("/usr/bin/qry"), LumString(""), LumString(tail),
-                      LumString("Scoutrel"), LumString("QRY"));
-}
 
 class SizeFilterTest : public ::testing::Test {
  protected:

@@ -15,15 +15,13 @@
 #include "driver/search_criteria.h"
 #include "platform/dir_listing.h"
 #include "tests/testkit/fixture.h"
+#include "tests/testkit/command_line.h"
 
 namespace {
 
-using Alternative = TextOptionFilter::Alternative;
+using testkit::commandLine;
 
-ArgumentList commandLine(const std::string& tail) {
-  return ArgumentList(LumString("/usr/bin/qry"), LumString(""), LumString(tail),
-                      LumString("Scoutrel"), LumString("QRY"));
-}
+using Alternative = TextOptionFilter::Alternative;
 
 struct Notice {
   int kind;

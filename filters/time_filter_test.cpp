@@ -12,30 +12,19 @@
 #include "cmdline/settings.h"
 #include "core/found_item.h"
 #include "platform/clock.h"
+#include "tests/testkit/command_line.h"
+#include "tests/testkit/fixture.h"
 
 namespace {
+
+using testkit::commandLine;
+using testkit::localMoment;
 
 struct TimeOfDay {
   int hour;
   int minute;
   int second;
 };
-
-std::time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  return platform::fromLocalTime(fields);
-}
-
-ArgumentList commandLine(const std::string& tail) {
-  return ArgumentList(LumString("/usr/bin/qry"), LumString(""), LumString(tail),
-                      LumString("Scoutrel"), LumString("QRY"));
-}
 
 // "Now" is 14:30:20 local time on 13 March 2024, unless a test moves it.
 class TimeFilterTest : public ::testing::Test {

@@ -12,6 +12,8 @@
 
 namespace {
 
+using testkit::localMoment;
+
 using platform::DirEntry;
 using platform::DirectoryListing;
 
@@ -21,18 +23,6 @@ std::uint16_t packDate(int year, int month, int day) {
 
 std::uint16_t packTime(int hour, int minute, int second) {
   return static_cast<std::uint16_t>(second / 2 | minute << 5 | hour << 11);
-}
-
-std::int64_t localSeconds(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
 }
 
 const DirEntry* find(const DirectoryListing& listing, std::string_view name) {
@@ -247,7 +237,7 @@ TEST(PackTimestamp, ClampsToTheRepresentableRange) {
     SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" +
                  std::to_string(c.day));
     platform::PackedStamp stamp =
-        platform::packTimestamp(localSeconds(c.year, c.month, c.day, c.hour, c.minute, c.second));
+        platform::packTimestamp(localMoment(c.year, c.month, c.day, c.hour, c.minute, c.second));
     EXPECT_EQ(stamp.date, c.date);
     EXPECT_EQ(stamp.time, c.time);
   }

@@ -14,6 +14,18 @@ namespace fs = std::filesystem;
 
 namespace testkit {
 
+std::time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
 TempTree::TempTree() {
   std::string pattern = (fs::temp_directory_path() / "qrytest.XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -62,15 +74,7 @@ std::string TempTree::symlink(const std::string& relative, const std::string& ta
 
 void TempTree::setTime(const std::string& relative, int year, int month, int day,
                        int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
+  std::time_t t = localMoment(year, month, day, hour, minute, second);
   struct timespec times[2] = {{t, 0}, {t, 0}};
   if (utimensat(AT_FDCWD, path(relative).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
     throw std::runtime_error("utimensat failed for " + relative);

@@ -33,6 +33,11 @@ class TempTree {
   std::string root_;
 };
 
+// Seconds since the epoch of a local date and time, daylight saving time
+// decided by the date.
+std::time_t localMoment(int year, int month, int day, int hour = 0, int minute = 0,
+                        int second = 0);
+
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& hostPath);
 
