@@ -11,11 +11,9 @@
 #include "cmdline/settings.h"
 #include "core/found_item.h"
 #include "platform/attributes.h"
-#include "tests/testkit/command_line.h"
+#include "tests/testkit/switch_fixture.h"
 
 namespace {
-
-using testkit::commandLine;
 
 constexpr std::uint8_t kR = platform::kAttrReadOnly;
 constexpr std::uint8_t kH = platform::kAttrHidden;
@@ -24,29 +22,13 @@ constexpr std::uint8_t kL = platform::kAttrVolume;
 constexpr std::uint8_t kD = platform::kAttrDirectory;
 constexpr std::uint8_t kA = platform::kAttrArchive;
 
-class AttributeFilterTest : public ::testing::Test {
+class AttributeFilterTest : public testkit::SwitchTest<AttributeFilter> {
  protected:
-  void SetUp() override { resetSettings(); }
-  void TearDown() override { resetSettings(); }
-
-  std::size_t parse(const std::string& tail) {
-    master = std::make_unique<FilterList>(false, false);
-    ArgumentList args = commandLine(tail);
-    AttributeFilter attributes(args);
-    std::size_t groups = attributes.process();
-    description = attributes.description();
-    if (groups != 0) master->addList(attributes.list());
-    return groups;
-  }
-
   bool accepts(std::uint8_t attributes) {
     FoundItem item;
     item.attributes = attributes;
     return master->accepts(item);
   }
-
-  std::unique_ptr<FilterList> master;
-  LumString description;
 };
 
 TEST_F(AttributeFilterTest, SelectsAttributes) {

@@ -14,8 +14,8 @@
 #include "core/found_item.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "tests/testkit/command_line.h"
 #include "tests/testkit/fixture.h"
+#include "tests/testkit/switch_fixture.h"
 
 namespace {
 
@@ -29,26 +29,16 @@ struct Day {
 };
 
 // "Now" is Wednesday 13 March 2024, 14:30 local time, unless a test moves it.
-class DateFilterTest : public ::testing::Test {
+class DateFilterTest : public testkit::SwitchTest<DateFilter> {
  protected:
   void SetUp() override {
-    resetSettings();
+    SwitchTest::SetUp();
     clock.set(localMoment(2024, 3, 13, 14, 30));
     platform::setClock(&clock);
   }
   void TearDown() override {
     platform::setClock(nullptr);
-    resetSettings();
-  }
-
-  std::size_t parse(const std::string& tail) {
-    master = std::make_unique<FilterList>(false, false);
-    ArgumentList args = commandLine(tail);
-    DateFilter dates(args);
-    std::size_t groups = dates.process();
-    description = dates.description();
-    if (groups != 0) master->addList(dates.list());
-    return groups;
+    SwitchTest::TearDown();
   }
 
   bool accepts(std::uint16_t packedDate) {
@@ -59,8 +49,6 @@ class DateFilterTest : public ::testing::Test {
   bool accepts(const Day& d) { return accepts(FoundItem::packDate(d.year, d.month, d.day)); }
 
   platform::FixedClock clock{0};
-  std::unique_ptr<FilterList> master;
-  LumString description;
 };
 
 TEST_F(DateFilterTest, SelectsDates) {

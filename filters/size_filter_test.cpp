@@ -10,41 +10,22 @@
 #include "cmdline/argument_list.h"
 #include "cmdline/settings.h"
 #include "core/found_item.h"
-#include "tests/testkit/command_line.h"
+#include "tests/testkit/switch_fixture.h"
 
 namespace {
-
-using testkit::commandLine;
 
 constexpr std::uint64_t kK = 1024;
 constexpr std::uint64_t kM = 1024 * kK;
 constexpr std::uint64_t kG = 1024 * kM;
 constexpr std::uint64_t kMax = ~std::uint64_t{0};
 
-class SizeFilterTest : public ::testing::Test {
+class SizeFilterTest : public testkit::SwitchTest<SizeFilter> {
  protected:
-  void SetUp() override { resetSettings(); }
-  void TearDown() override { resetSettings(); }
-
-  // As the option parser does it: process, hand the list on, destroy.
-  std::size_t parse(const std::string& tail) {
-    master = std::make_unique<FilterList>(false, false);
-    ArgumentList args = commandLine(tail);
-    SizeFilter sizes(args);
-    std::size_t groups = sizes.process();
-    description = sizes.description();
-    if (groups != 0) master->addList(sizes.list());
-    return groups;
-  }
-
   bool accepts(std::uint64_t size) {
     FoundItem item;
     item.size = size;
     return master->accepts(item);
   }
-
-  std::unique_ptr<FilterList> master;
-  LumString description;
 };
 
 TEST(SizeValue, SuffixesNumbersAndLimits) {

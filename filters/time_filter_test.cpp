@@ -12,8 +12,8 @@
 #include "cmdline/settings.h"
 #include "core/found_item.h"
 #include "platform/clock.h"
-#include "tests/testkit/command_line.h"
 #include "tests/testkit/fixture.h"
+#include "tests/testkit/switch_fixture.h"
 
 namespace {
 
@@ -27,26 +27,16 @@ struct TimeOfDay {
 };
 
 // "Now" is 14:30:20 local time on 13 March 2024, unless a test moves it.
-class TimeFilterTest : public ::testing::Test {
+class TimeFilterTest : public testkit::SwitchTest<TimeFilter> {
  protected:
   void SetUp() override {
-    resetSettings();
+    SwitchTest::SetUp();
     clock.set(localMoment(2024, 3, 13, 14, 30, 20));
     platform::setClock(&clock);
   }
   void TearDown() override {
     platform::setClock(nullptr);
-    resetSettings();
-  }
-
-  std::size_t parse(const std::string& tail) {
-    master = std::make_unique<FilterList>(false, false);
-    ArgumentList args = commandLine(tail);
-    TimeFilter times(args);
-    std::size_t groups = times.process();
-    description = times.description();
-    if (groups != 0) master->addList(times.list());
-    return groups;
+    SwitchTest::TearDown();
   }
 
   bool accepts(const TimeOfDay& t) {
@@ -56,8 +46,6 @@ class TimeFilterTest : public ::testing::Test {
   }
 
   platform::FixedClock clock{0};
-  std::unique_ptr<FilterList> master;
-  LumString description;
 };
 
 TEST_F(TimeFilterTest, SelectsTimes) {

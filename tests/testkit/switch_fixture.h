@@ -1,0 +1,44 @@
+// SwitchTest<Switch>: a fixture for the unit tests of one filter switch
+// class. parse() reads a command line tail the way the option parser does
+// (process the switch, hand its list to a master list, let the switch go),
+// and the test then asks the master list about items. Settings are reset
+// around every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "cmdline/argument_list.h"
+#include "cmdline/settings.h"
+#include "core/filter_list.h"
+#include "core/found_item.h"
+#include "core/lum_string.h"
+#include "tests/testkit/command_line.h"
+
+namespace testkit {
+
+template <class Switch>
+class SwitchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetSettings(); }
+  void TearDown() override { resetSettings(); }
+
+  // The number of groups the switch made of its occurrences.
+  std::size_t parse(const std::string& tail) {
+    master = std::make_unique<FilterList>(false, false);
+    ArgumentList args = commandLine(tail);
+    Switch option(args);
+    std::size_t groups = option.process();
+    description = option.description();
+    if (groups != 0) master->addList(option.list());
+    return groups;
+  }
+
+  std::unique_ptr<FilterList> master;
+  LumString description;
+};
+
+}  // namespace testkit
