@@ -29,15 +29,7 @@ NameFilter::NameFilter(ArgumentList& owner, char letter) : OptionFilter(owner, l
   setNegationMark(LumString(""));
 }
 
-void NameFilter::parseArgument() {
-  while (!argument_.isNull()) {
-    GroupList group;
-    LumString groupDescription("");
-    parseElement(argument_, groupDescription, group);
-    argument_ = readNextArgument();
-    if (upperCase_) argument_.toUpper();
-  }
-}
+void NameFilter::parseArgument() { parseWholeOccurrences(); }
 
 void NameFilter::parseElement(const LumString& text, LumString& groupDescription,
                               FilterList& groupList) {

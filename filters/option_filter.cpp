@@ -95,6 +95,16 @@ void OptionFilter::parseArgument() {
   }
 }
 
+void OptionFilter::parseWholeOccurrences() {
+  while (!argument_.isNull()) {
+    GroupList group;
+    LumString groupDescription("");
+    parseElement(argument_, groupDescription, group);
+    argument_ = readNextArgument();
+    if (upperCase_) argument_.toUpper();
+  }
+}
+
 void OptionFilter::appendContinuation() {
   description_ += continuationPrefix_;
   column_ = indent_.length() + andJoiner_.length();

@@ -100,6 +100,9 @@ class OptionFilter {
   void setNegationMark(const LumString& mark) { negationMark_ = mark; }
   const LumString& negationMark() const { return negationMark_; }
   void setUpperCase(bool upper) { upperCase_ = upper; }
+  // parseArgument for switches whose occurrence is one element, handed
+  // whole to parseElement (which splits it, groups and describes it itself).
+  void parseWholeOccurrences();
 
   // Element filters of the range, attribute and text switches mean that
   // entries must be tested: the search may no longer pass every entry.

@@ -242,15 +242,7 @@ TextOptionFilter::TextOptionFilter(ArgumentList& owner) : OptionFilter(owner, '$
 
 void TextOptionFilter::defaultArgument(LumString& argument) { argument += "=!=c=#2MZ"; }
 
-void TextOptionFilter::parseArgument() {
-  while (!argument_.isNull()) {
-    GroupList group;
-    LumString groupDescription("");
-    parseElement(argument_, groupDescription, group);
-    argument_ = readNextArgument();
-    if (upperCase_) argument_.toUpper();
-  }
-}
+void TextOptionFilter::parseArgument() { parseWholeOccurrences(); }
 
 std::vector<TextOptionFilter::Alternative> TextOptionFilter::parseText(const LumString& text,
                                                                        bool* defaultCase) {
