@@ -197,10 +197,12 @@ bool ArchiveReader::open() {
   ended_ = false;
   skipAmount_ = 0;
   storedName_.clear();
+  zipDirectory_ = ZipDirectory{};
   if (!openInput()) {
     reportOpenFailure();
     return false;
   }
+  if (type_ == ArchiveType::Zip) zipDirectory_ = findZipDirectory();
   return true;
 }
 
@@ -255,8 +257,30 @@ bool ArchiveReader::nextHeader() {
   return findSignature();
 }
 
+void ArchiveReader::deliver(Header& header, FoundItem& item) {
+  if ((type_ == ArchiveType::Arj &&
+       (header.host == kArjHostUnix || header.host == kArjHostNext)) ||
+      (type_ == ArchiveType::Lzh && header.level == 2)) {
+    std::uint32_t seconds = static_cast<std::uint32_t>(header.date) << 16 | header.time;
+    platform::PackedStamp stamp = platform::packTimestamp(seconds);
+    header.date = stamp.date;
+    header.time = stamp.time;
+  }
+  item.name = header.name;
+  item.size = header.size;
+  item.date = header.date;
+  item.time = header.time;
+  item.attributes = 0;
+  storedName_ = header.stored;
+}
+
 bool ArchiveReader::readNext(FoundItem& item) {
   if (ended_ || !input_.isOpen()) return false;
+  if (zipDirectory_.present) {
+    if (readZipDirectory(item)) return true;
+    ended_ = true;
+    return false;
+  }
   bool found = firstHeader_ ? firstHeader() : nextHeader();
   while (found) {
     Header header;
@@ -265,20 +289,7 @@ bool ArchiveReader::readNext(FoundItem& item) {
     if (step == Step::End) break;
     if (step == Step::Next) {
       firstHeader_ = false;
-      if ((type_ == ArchiveType::Arj &&
-           (header.host == kArjHostUnix || header.host == kArjHostNext)) ||
-          (type_ == ArchiveType::Lzh && header.level == 2)) {
-        std::uint32_t seconds = static_cast<std::uint32_t>(header.date) << 16 | header.time;
-        platform::PackedStamp stamp = platform::packTimestamp(seconds);
-        header.date = stamp.date;
-        header.time = stamp.time;
-      }
-      item.name = header.name;
-      item.size = header.size;
-      item.date = header.date;
-      item.time = header.time;
-      item.attributes = 0;
-      storedName_ = header.stored;
+      deliver(header, item);
       return true;
     }
     found = nextHeader();
@@ -292,6 +303,14 @@ ArchiveReader::Step ArchiveReader::runScript(Header& header) {
   for (char code : kTypes[static_cast<int>(type_)].script) {
     Step step = runCode(code, header);
     if (step == Step::End) return step;
+    if (step == Step::Reject && type_ == ArchiveType::Zoo) {
+      // The skip amount may still hold the next entry's absolute position
+      // (code x turns it into a distance): go on from there, or look for
+      // the next tag right here when the chain does not lead forward.
+      std::uint64_t here = input_.position();
+      skipAmount_ = header.next > here ? static_cast<std::int64_t>(header.next - here) : 0;
+      return step;
+    }
     if (step == Step::Reject) {
       // Program archive entries have no signature to find the next one by:
       // a rejected entry is still read to its end, so that its data is
@@ -459,7 +478,11 @@ ArchiveReader::Step ArchiveReader::readName(Header& header) {
       break;
     }
     case ArchiveType::Zoo: {
-      // The name field sits right after the comment size.
+      // The name field sits right after the comment size; before it, the
+      // flag of an entry that was deleted from the archive.
+      std::uint8_t deleted = 0;
+      if (input_.readAt(header.start + 30, &deleted, 1) != 1) return Step::End;
+      if (deleted != 0) return Step::Reject;
       std::uint64_t at = header.start + 38;
       if (input_.position() > at) return Step::Reject;
       input_.skip(static_cast<std::int64_t>(at - input_.position()));
@@ -489,7 +512,7 @@ ArchiveReader::Step ArchiveReader::readName(Header& header) {
     if (step != Step::Next) return step;
     if (!header.name.empty()) field = header.name;
   } else if (type_ == ArchiveType::Zip) {
-    readZip64Sizes(header);
+    if (!readZip64Sizes(header)) return Step::Reject;
   } else if (type_ == ArchiveType::Xeq) {
     field += ".COM";
     header.stored = field;

@@ -11,6 +11,14 @@
 // generic loop finds a signature, runs the script, and skips to the next
 // header; a header that fails a check is passed over quietly.
 //
+// ZIP archives are read from their central directory when they have a
+// readable one: only it holds the true sizes of members written to a stream
+// (with data descriptors), and only it tells a member that is itself a
+// stored ZIP from members of the archive. The local headers are walked only
+// when there is no readable central directory. Every size and offset a ZIP
+// declares is bounded by the file's size, and a 64-bit value of 2^63 or more
+// rejects its entry.
+//
 // Names: a member is listed under its stored name with any stored path
 // dropped (up to the last '/' or '\'), in its stored case. ZIP, LZH, ARJ and
 // ZOO members may have long names (up to 255 bytes, from a name field of up
@@ -120,6 +128,15 @@ class ArchiveReader {
     std::string stored;
   };
   enum class Step { Next, Reject, End };
+  // A ZIP archive's central directory: the entries still to read lie
+  // between next and end. base is the count of bytes before the archive
+  // proper (a self-extractor's program), which its offsets do not count.
+  struct ZipDirectory {
+    bool present = false;
+    std::uint64_t next = 0;
+    std::uint64_t end = 0;
+    std::uint64_t base = 0;
+  };
 
   bool probeExecutable();
   bool probeCom();
@@ -137,7 +154,11 @@ class ArchiveReader {
   Step readLzhNames(Header& header);
   Step readZooLongName(Header& header);
   Step skipToArjData(Header& header);
-  void readZip64Sizes(Header& header);
+  bool readZip64Sizes(Header& header);
+  ZipDirectory findZipDirectory();
+  Step readZipDirectoryEntry(Header& header);
+  bool readZipDirectory(FoundItem& item);
+  void deliver(Header& header, FoundItem& item);
   bool acceptName(Header& header) const;
 
   LumString extensions_{std::string(kDefaultExtensions)};
@@ -151,5 +172,6 @@ class ArchiveReader {
   std::uint64_t headerStart_ = 0;
   bool firstHeader_ = true;
   bool ended_ = false;
+  ZipDirectory zipDirectory_;
   std::string storedName_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <random>
@@ -104,6 +105,150 @@ TEST_F(ArchiveReaderTest, ZipTakesLargeSizesFromTheZip64Field) {
             list("big.zip", b.str()));
 }
 
+// Streamed members have sizes only in the central directory; a stored ZIP
+// member's own headers must not be taken for the archive's members.
+TEST_F(ArchiveReaderTest, ZipListsItsCentralDirectory) {
+  std::string inner = test_archives::zipStreamed({{"GHOST.TXT", "boo"}, {"GHOST2.TXT", "b"}});
+  std::vector<Member> members = {
+      {"dir/alpha.txt", std::string(600, 'a'), 0x5865, 0x528F},
+      {"DIR/", ""},
+      {"INNER.ZIP", inner},
+      {"old\\dos\\OLD.TXT", "12"},
+      {"Long File Name.text", "abc"},
+  };
+  const std::vector<Listed> expected = {
+      {"alpha.txt", 600, "dir/alpha.txt", 0x5865, 0x528F},
+      {"INNER.ZIP", inner.size(), "INNER.ZIP"},
+      {"OLD.TXT", 2, "old\\dos\\OLD.TXT"},
+      {"Long File Name.text", 3, "Long File Name.text"},
+  };
+  EXPECT_EQ(expected, list("t.zip", test_archives::zipStreamed(members)));
+  // A self-extractor's program before the archive, and a comment after it
+  // that holds a decoy end record.
+  std::string decoy = "PK\x05\x06" + std::string(18, '\x7F');
+  EXPECT_EQ(expected, list("sfx.zip", test_archives::zipStreamed(members, "MZ program", decoy)));
+  EXPECT_EQ(std::vector<Listed>{}, list("empty.zip", test_archives::zipStreamed({})));
+}
+
+namespace {
+
+// A one-member archive whose central directory entry escapes its sizes and
+// local offset to a ZIP64 field, closed by a ZIP64 end record, its locator
+// and the end record. The member's data is "abc".
+struct Zip64Values {
+  std::uint64_t size = 3;
+  std::uint64_t compressed = 3;
+  std::uint64_t localOffset = 0;
+  std::uint64_t directoryOffset = 0;  // 0: where it is
+  std::uint64_t entries = 1;
+};
+
+std::string zip64Archive(const Zip64Values& v) {
+  Bytes local;
+  local.u32(0x04034B50).u16(45).u16(0).u16(0).u16(0x6000).u16(0x1821).u32(0);
+  local.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u16(7).u16(20).text("BIG.DAT");
+  local.u16(1).u16(16).u64(3).u64(3).text("abc");
+  Bytes extra;
+  extra.u16(1).u16(24).u64(v.size).u64(v.compressed).u64(v.localOffset);
+  Bytes central;
+  central.u32(0x02014B50).u16(45).u16(45).u16(0).u16(0).u16(0x6000).u16(0x1821).u32(0);
+  central.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u16(7).u16(static_cast<unsigned>(extra.size()));
+  central.u16(0).u16(0).u16(0).u32(0).u32(0xFFFFFFFF).text("BIG.DAT").text(extra.str());
+  std::uint64_t directoryAt = local.size();
+  Bytes end64;
+  end64.u32(0x06064B50).u64(44).u16(45).u16(45).u32(0).u32(0).u64(v.entries).u64(v.entries);
+  end64.u64(central.size()).u64(v.directoryOffset == 0 ? directoryAt : v.directoryOffset);
+  Bytes tail;
+  tail.u32(0x07064B50).u32(0).u64(directoryAt + central.size()).u32(1);
+  tail.u32(0x06054B50).u16(0).u16(0).u16(0xFFFF).u16(0xFFFF).u32(0xFFFFFFFF).u32(0xFFFFFFFF);
+  tail.u16(0);
+  return local.str() + central.str() + end64.str() + tail.str();
+}
+
+}  // namespace
+
+// Values at and past the bounds reject their entry (or, in the end
+// records, the whole directory) without wrapping arithmetic.
+TEST_F(ArchiveReaderTest, ZipBoundsZip64ValuesByTheFile) {
+  constexpr std::uint64_t k2to63 = std::uint64_t{1} << 63;
+  auto listed = [](std::uint64_t size) { return std::vector<Listed>{{"BIG.DAT", size, "BIG.DAT"}}; };
+  const std::vector<Listed> none;
+  const std::vector<Listed> localWalk = listed(3);  // no readable directory
+  const struct {
+    const char* what;
+    Zip64Values values;
+    std::vector<Listed> expected;
+  } cases[] = {
+      {"large size", {5'000'000'000ULL, 3, 0, 0, 1}, listed(5'000'000'000ULL)},
+      {"size 2^63 - 1", {k2to63 - 1, 3, 0, 0, 1}, listed(k2to63 - 1)},
+      {"size 2^63", {k2to63, 3, 0, 0, 1}, none},
+      {"size 2^64 - 1", {~std::uint64_t{0}, 3, 0, 0, 1}, none},
+      {"compressed past the end", {3, 1000, 0, 0, 1}, none},
+      {"compressed 2^63", {3, k2to63, 0, 0, 1}, none},
+      {"compressed 2^64 - 1", {3, ~std::uint64_t{0}, 0, 0, 1}, none},
+      {"local offset past the end", {3, 3, 500, 0, 1}, none},
+      {"local offset 2^64 - 1", {3, 3, ~std::uint64_t{0}, 0, 1}, none},
+      {"directory offset 2^63", {3, 3, 0, k2to63, 1}, localWalk},
+      {"directory offset past it", {3, 3, 0, 4000, 1}, localWalk},
+      {"entry count 2^64 - 1", {3, 3, 0, 0, ~std::uint64_t{0}}, localWalk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.expected, list("z64.zip", zip64Archive(c.values)));
+  }
+  // The local header walk (no end record): a ZIP64 field with sizes of
+  // 2^63 and more, and a 32-bit size past the end of the file.
+  for (std::uint64_t compressed : {k2to63, ~std::uint64_t{0}, std::uint64_t{1000}}) {
+    SCOPED_TRACE(compressed);
+    Bytes b;
+    Bytes extra;
+    extra.u16(1).u16(16).u64(3).u64(compressed);
+    b.u32(0x04034B50).u16(45).u16(0).u16(0).u16(0x6000).u16(0x1821).u32(0);
+    b.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u16(1).u16(static_cast<unsigned>(extra.size()));
+    b.text("A").text(extra.str()).text("abc");
+    EXPECT_EQ(none, list("l64.zip", b.str()));
+    Bytes plain;
+    plain.u32(0x04034B50).u16(10).u16(0).u16(0).u16(0x6000).u16(0x1821).u32(0);
+    plain.u32(static_cast<std::uint32_t>(std::min<std::uint64_t>(compressed, 0xFFFFFFF0))).u32(3).u16(1).u16(0).text("A").text("abc");
+    EXPECT_EQ(none, list("l32.zip", plain.str()));
+  }
+}
+
+// Random damage to the central directory and the end records: every listing
+// ends, no arithmetic wraps (the sanitizer build checks), and no member is
+// larger than a ZIP64 size can be.
+TEST_F(ArchiveReaderTest, MutatedCentralDirectoriesEndQuietly) {
+  std::string inner = test_archives::zipStreamed({{"IN.TXT", "in"}});
+  const std::string samples[] = {
+      test_archives::zipStreamed({{"A/B.TXT", "hello"}, {"INNER.ZIP", inner}, {"C", "x"}}, "MZ",
+                                 "comment"),
+      zip64Archive({5'000'000'000ULL, 3, 0, 0, 1}),
+  };
+  std::mt19937 random(16);
+  for (const std::string& sample : samples) {
+    // The directory starts at its first central header; mutate from there.
+    std::size_t directory = sample.find("PK\x01\x02");
+    ASSERT_NE(std::string::npos, directory);
+    for (int round = 0; round < 400; ++round) {
+      std::string bytes = sample;
+      int flips = 1 + static_cast<int>(random() % 6);
+      for (int k = 0; k < flips; ++k) {
+        std::size_t at = directory + random() % (bytes.size() - directory);
+        switch (random() % 4) {
+          case 0: bytes[at] = static_cast<char>(random()); break;
+          case 1: bytes[at] = '\xFF'; break;
+          case 2: bytes[at] = '\0'; break;
+          default: bytes[at] = static_cast<char>(bytes[at] ^ 0x80); break;
+        }
+      }
+      if (random() % 8 == 0) bytes.resize(directory + random() % (bytes.size() - directory));
+      for (const Listed& m : list("m.zip", bytes))
+        EXPECT_LT(m.size, std::uint64_t{1} << 63) << "round " << round;
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST_F(ArchiveReaderTest, LzhReadsHeaderLevelsZeroToTwo) {
   const std::uint32_t stamp = 1'700'000'000;
   const platform::PackedStamp packed = platform::packTimestamp(stamp);
@@ -165,6 +310,13 @@ TEST_F(ArchiveReaderTest, ZooFollowsItsDirectoryChain) {
   EXPECT_EQ((std::vector<Listed>{{"ONE.TXT", 1, "ONE.TXT"},
                                  {"Long name.text", 2, "Long name.text"},
                                  {"THREE", 3, "THREE"}}),
+            list("t.zoo", content));
+}
+
+TEST_F(ArchiveReaderTest, ZooSkipsDeletedEntries) {
+  std::string content = test_archives::zoo(
+      {{"ONE.TXT", "1"}, {"GONE.TXT", "22"}, {"GONE2", "4444"}, {"THREE", "333"}}, {}, {1, 2});
+  EXPECT_EQ((std::vector<Listed>{{"ONE.TXT", 1, "ONE.TXT"}, {"THREE", 3, "THREE"}}),
             list("t.zoo", content));
 }
 

@@ -1,5 +1,6 @@
 // Test-only builders of archive files, byte by byte, for the formats the
-// archive readers walk: ZIP local headers, LZH headers of levels 0 to 2,
+// archive readers walk: ZIP local headers (with or without a central
+// directory), LZH headers of levels 0 to 2,
 // ARC, ARJ (with its archive header), ZOO directory chains and XEQ program
 // archives. The unit tests of archive/ and the end-to-end tests include it;
 // no program code does. Checksums and CRCs are left 0: the readers never
@@ -60,6 +61,32 @@ inline std::string zip(const std::vector<Member>& members) {
   }
   b.u32(0x02014B50).zeros(42);
   return b.str();
+}
+
+// A ZIP as stream writers make it: each stored member's local header has
+// flag bit 3 set and sizes 0, its data is followed by a data descriptor,
+// and the central directory and its end record (with `comment`) close the
+// archive. `prefix` comes before it all, as a self-extractor's program does,
+// and the directory's offsets do not count it.
+inline std::string zipStreamed(const std::vector<Member>& members, const std::string& prefix = "",
+                               const std::string& comment = "") {
+  Bytes local;
+  Bytes central;
+  for (const Member& m : members) {
+    auto offset = static_cast<std::uint32_t>(local.size());
+    auto size = static_cast<std::uint32_t>(m.data.size());
+    local.u32(0x04034B50).u16(20).u16(8).u16(0).u16(m.time).u16(m.date).u32(0).u32(0).u32(0);
+    local.u16(static_cast<unsigned>(m.name.size())).u16(0).text(m.name).text(m.data);
+    local.u32(0x08074B50).u32(0).u32(size).u32(size);
+    central.u32(0x02014B50).u16(0x031E).u16(20).u16(8).u16(0).u16(m.time).u16(m.date).u32(0);
+    central.u32(size).u32(size).u16(static_cast<unsigned>(m.name.size())).u16(0).u16(0);
+    central.u16(0).u16(0).u32(0).u32(offset).text(m.name);
+  }
+  Bytes end;
+  end.u32(0x06054B50).u16(0).u16(0).u16(static_cast<unsigned>(members.size()));
+  end.u16(static_cast<unsigned>(members.size())).u32(static_cast<std::uint32_t>(central.size()));
+  end.u32(static_cast<std::uint32_t>(local.size())).u16(static_cast<unsigned>(comment.size()));
+  return prefix + local.str() + central.str() + end.str() + comment;
 }
 
 // LZH header level 0: the stored name in the base header.
@@ -150,12 +177,12 @@ inline std::string arjEnd() { return std::string("\x60\xEA\x00\x00", 4); }
 // A ZOO directory entry at offset `at`, pointing at `next`; longName and
 // directory make it a type 2 entry with a variable part.
 inline std::string zooEntry(const Member& m, std::uint32_t next, const std::string& longName = "",
-                            const std::string& directory = "") {
+                            const std::string& directory = "", bool deleted = false) {
   Bytes b;
   bool variable = !longName.empty() || !directory.empty();
   b.u32(0xFDC4A7DC).u8(variable ? 2 : 1).u8(0).u32(next).u32(0).u16(m.date).u16(m.time).u16(0);
   b.u32(static_cast<std::uint32_t>(m.data.size())).u32(static_cast<std::uint32_t>(m.data.size()));
-  b.u8(2).u8(1).u8(0).u8(0).u32(0).u16(0).field(m.name, 13);
+  b.u8(2).u8(1).u8(deleted ? 1 : 0).u8(0).u32(0).u16(0).field(m.name, 13);
   if (variable) {
     b.u16(static_cast<unsigned>(2 + longName.size() + directory.size() + 2)).u8(127).u16(0);
     b.u8(static_cast<unsigned>(longName.size())).u8(static_cast<unsigned>(directory.size()));
@@ -165,16 +192,20 @@ inline std::string zooEntry(const Member& m, std::uint32_t next, const std::stri
 }
 
 // A ZOO archive: header, then each entry followed by its data, then an
-// empty entry that ends the chain.
+// empty entry that ends the chain. Entries whose index is in `deleted` are
+// marked deleted.
 inline std::string zoo(const std::vector<Member>& members,
-                       const std::vector<std::string>& longNames = {}) {
+                       const std::vector<std::string>& longNames = {},
+                       const std::vector<std::size_t>& deleted = {}) {
   Bytes b;
   b.field("ZOO 2.10 Archive.\x1A", 20).u32(0xFDC4A7DC).u32(34).u32(0).u8(2).u8(0);
   for (std::size_t i = 0; i < members.size(); ++i) {
     std::string longName = i < longNames.size() ? longNames[i] : "";
+    bool gone = false;
+    for (std::size_t index : deleted) gone = gone || index == i;
     std::size_t entrySize = zooEntry(members[i], 0, longName).size();
     auto next = static_cast<std::uint32_t>(b.size() + entrySize + members[i].data.size());
-    b.text(zooEntry(members[i], next, longName)).text(members[i].data);
+    b.text(zooEntry(members[i], next, longName, "", gone)).text(members[i].data);
   }
   b.text(zooEntry(Member{}, 0));
   return b.str();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "cmdline/flex_buffer.h"
 #include "cmdline/help_book.h"
@@ -13,6 +14,7 @@
 #include "driver/progress_sink.h"
 #include "driver/search_criteria.h"
 #include "exec/file_command.h"
+#include "filters/or_string.h"
 #include "output/console.h"
 #include "platform/break_signal.h"
 #include "platform/console_io.h"
@@ -44,7 +46,11 @@ Application::Application(int argc, const char* const* argv,
   searchCriteria().setScanObserver(progressSink_.get());
   if (firstName().isNull() && !hasSwitch('?')) askForParameters();
   OptionParser parser(*this);
-  if (!parser.parse()) rejectOptions();
+  try {
+    if (!parser.parse()) rejectOptions();
+  } catch (const TooManyAlternatives& refused) {
+    rejectAlternatives(refused.what());
+  }
   setShellPrompt(baseName());
 }
 
@@ -83,6 +89,21 @@ void Application::askForParameters() {
     appendLine(LumString(line));
     return;
   }
+}
+
+void Application::rejectAlternatives(std::string_view pattern) {
+  // The pattern may be long and is the user's text: shown shortened, with
+  // control bytes as '?'.
+  constexpr std::size_t kShown = 60;
+  std::string shown;
+  for (char c : pattern.substr(0, kShown))
+    shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+  if (pattern.size() > kShown) shown += "...";
+  platform::flushOut();
+  printErr("ERROR! Too many alternatives in " + shown + "\n");
+  exitBase_ = 200;
+  exitAdd_ = 3;
+  std::exit(exitCode());
 }
 
 void Application::rejectOptions() {

@@ -34,6 +34,8 @@ class Application : public ArgumentList, private SearchReceiver {
  private:
   void askForParameters();
   [[noreturn]] void rejectOptions();
+  // A pattern that stands for too many alternatives: the error, exit 203.
+  [[noreturn]] void rejectAlternatives(std::string_view pattern);
 
   // The run, from the name argument to the final actions.
   void prepareStart(LumString& driveSpec, LumString& startPath);

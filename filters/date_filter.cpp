@@ -1,5 +1,6 @@
 #include "filters/date_filter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/found_item.h"
@@ -22,7 +23,21 @@ bool isLetter(const LumString& text, char letter) {
 
 }  // namespace
 
-bool DateRange::test(const FoundItem& item) { return inRange(item.date); }
+bool DateRange::test(const FoundItem& item) {
+  // A limit before every date passes every date on its side; one after
+  // every date passes none (and the other way round for an upper limit).
+  if (hasLower) {
+    if (lowerOutside == DateOutside::After) return false;
+    if (lowerOutside == DateOutside::None && value_filter_detail::below(lowerLimit_, item.date))
+      return false;
+  }
+  if (hasUpper) {
+    if (upperOutside == DateOutside::Before) return false;
+    if (upperOutside == DateOutside::None && value_filter_detail::above(upperLimit_, item.date))
+      return false;
+  }
+  return true;
+}
 
 std::uint16_t WeekdayRange::weekdayOf(std::uint16_t packedDate) {
   int day = packedDate & kDayBits;
@@ -95,10 +110,12 @@ void DateFilter::parseElement(const LumString& element, LumString& elementDescri
     if (dateLower) {
       dates->setLowerLimit(MaskedValueFilter<std::uint16_t>(lower.value, lower.mask));
       dates->hasLower = true;
+      dates->lowerOutside = lower.outside;
     }
     if (dateUpper) {
       dates->setUpperLimit(MaskedValueFilter<std::uint16_t>(upper.value, upper.mask));
       dates->hasUpper = true;
+      dates->upperOutside = upper.outside;
     }
     filter = dates;
   }
@@ -120,17 +137,20 @@ DateFilter::Bound DateFilter::readBound(const LumString& text) const {
     }
   }
   bound.text = relativeDate(text);
-  if (bound.text.length() == 0) bound.text = completeDate(text);
-  convertDate(bound.text, bound);
+  const bool relative = bound.text.length() != 0;
+  if (!relative) bound.text = completeDate(text);
+  convertDate(bound.text, relative, bound);
   return bound;
 }
 
 LumString DateFilter::relativeDate(const LumString& text) const {
   const LumString::Pos at = text.indexOf(kRelative);
   if (at == 0) return LumString("");
-  long days = at == 1 ? text.from(2).toLong() : -text.left(at - 1).toLong();
-  if (days > kMaxRelativeDays) days = kMaxRelativeDays;
-  if (days < -kMaxRelativeDays) days = -kMaxRelativeDays;
+  // Bound the count before negating it: the most negative long has no
+  // positive counterpart.
+  long days = std::clamp(at == 1 ? text.from(2).toLong() : text.left(at - 1).toLong(),
+                         -kMaxRelativeDays, kMaxRelativeDays);
+  if (at != 1) days = -days;
   // Count calendar days from noon today rather than multiples of 24 hours,
   // so a day of 23 or 25 hours (a daylight saving change) cannot land the
   // result on the wrong date.
@@ -181,7 +201,7 @@ LumString DateFilter::completeDate(const LumString& text) const {
   return LumString(completed);
 }
 
-void DateFilter::convertDate(const LumString& text, Bound& bound) const {
+void DateFilter::convertDate(const LumString& text, bool yearFrom1900, Bound& bound) const {
   const std::string written = text.str();
   const std::size_t first = written.find(kSeparator);
   const std::size_t last = written.rfind(kSeparator);
@@ -210,13 +230,33 @@ void DateFilter::convertDate(const LumString& text, Bound& bound) const {
   long year = 0;
   if (isLetter(yearText, kWildcard)) {
     bound.mask &= static_cast<std::uint16_t>(~kYearBits);
-  } else if (isLetter(yearText, kCurrentYear)) {
-    year = currentYear_;
-  } else if ((year = yearText.toLong()) == 0) {
-    return;
+  } else {
+    if (isLetter(yearText, kCurrentYear)) {
+      year = kCenturyBase + currentYear_;
+    } else if (yearFrom1900) {
+      year = kCenturyBase + yearText.toLong();
+    } else {
+      year = fullYear(yearText);
+      if (year == 0) return;
+    }
+    // A year the packed date cannot hold lies before or after every date,
+    // rather than wrapping round into the range.
+    if (year < kFirstYear || year > kLastYear) {
+      bound.outside = year < kFirstYear ? DateOutside::Before : DateOutside::After;
+      year = year < kFirstYear ? kFirstYear : kLastYear;
+    }
+    year -= kFirstYear;
   }
-  // Years may be written in full (1995), from 1900 (95, 105) or from 1980.
-  if (year >= 1900) year -= 1900;
-  if (year >= 80) year -= 80;
   bound.value = static_cast<std::uint16_t>((month & 15) * 32 + (day & 31) + (year & 127) * 512);
+}
+
+long DateFilter::fullYear(const LumString& text) {
+  // Years are printed with two digits, so two digits read back as the
+  // years the packed date holds: 0-79 are 2000-2079, 80-99 1980-1999.
+  // Three digits count from 1900 (100 is 2000); four are the year itself.
+  if (text.length() == 0 || text.charAt(1) < '0' || text.charAt(1) > '9') return 0;
+  const long number = text.toLong();
+  if (number < 80) return 2000 + number;
+  if (number < 1000) return kCenturyBase + number;
+  return number;
 }

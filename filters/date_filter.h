@@ -2,7 +2,10 @@
 // lies in one of the given ranges. A bound is a date month/day/year (parts
 // may be "*" for any, or M, D, Y for the current one, and missing parts are
 // completed), a date relative to today ("T", "3T" three days ago, "T3"
-// three days ahead), or a day of the week ("SU" ... "SA").
+// three days ahead), or a day of the week ("SU" ... "SA"). A year of one or
+// two digits is 2000-2079 (0-79) or 1980-1999 (80-99), so a date as the
+// program prints it reads back as itself; one outside 1980-2107 lies before
+// or after every date.
 //
 // - DateRange: a range of packed dates; each limit's mask drops the parts
 //   given as "*", so "12/25/*" is Christmas of any year.
@@ -21,11 +24,19 @@
 #include "filters/option_filter.h"
 #include "filters/value_filter.h"
 
+// Where a date bound lies when its year is one the packed date cannot hold
+// (before 1980 or after 2107): before or after every date.
+enum class DateOutside { None, Before, After };
+
 class DateRange : public Range<MaskedValueFilter<std::uint16_t>, std::uint16_t> {
  public:
   // Passes when the item's packed date is in range, each limit's mask
-  // applied to it first.
+  // applied to it first. A limit before every date passes every date on
+  // its side, and none on the other; so does one after every date.
   bool test(const FoundItem& item) override;
+
+  DateOutside lowerOutside = DateOutside::None;
+  DateOutside upperOutside = DateOutside::None;
 };
 
 class WeekdayRange : public Range<NumValueFilter<std::uint16_t>, std::uint16_t> {
@@ -69,6 +80,8 @@ class DateFilter : public RangeOptionFilter {
     std::uint16_t mask = 0xFFFF;
     // The bound as read, for the description.
     LumString text;
+    // A year before 1980 or after 2107.
+    DateOutside outside = DateOutside::None;
   };
   Bound readBound(const LumString& text) const;
 
@@ -78,8 +91,13 @@ class DateFilter : public RangeOptionFilter {
   LumString relativeDate(const LumString& text) const;
   // Completes a date written with fewer than three parts to month/day/year.
   LumString completeDate(const LumString& text) const;
-  // Converts month/day/year into the bound's packed value and mask.
-  void convertDate(const LumString& text, Bound& bound) const;
+  // Converts month/day/year into the bound's packed value and mask; the
+  // year of a relative date is counted from 1900.
+  void convertDate(const LumString& text, bool yearFrom1900, Bound& bound) const;
+  // The full year a written year stands for: one or two digits 0-79 are
+  // 2000-2079 and 80-99 1980-1999, three digits count from 1900, four are
+  // the year; 0 when the text does not start with a digit.
+  static long fullYear(const LumString& text);
 
   // The vocabulary of date bounds.
   static constexpr char kSeparator = '/';
@@ -91,6 +109,10 @@ class DateFilter : public RangeOptionFilter {
   static constexpr long kLastMonth = 12;
   static constexpr long kLastDay = 31;
   static constexpr long kDaySeconds = 86400;
+  // The years a packed date holds, and the base of years counted from 1900.
+  static constexpr long kFirstYear = 1980;
+  static constexpr long kLastYear = 2107;
+  static constexpr long kCenturyBase = 1900;
   static constexpr int kWeekdays = 7;
   static constexpr const char* kWeekdayNames[kWeekdays] = {"SU", "MO", "TU", "WE",
                                                            "TH", "FR", "SA"};

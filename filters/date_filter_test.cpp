@@ -76,7 +76,7 @@ TEST_F(DateFilterTest, SelectsDates) {
       {"x /dD", {{2024, 3, 13}}, {{2024, 3, 14}}},
       {"x /d*", {{2024, 3, 1}, {2024, 3, 31}}, {{2024, 2, 29}, {2023, 3, 1}}},
       {"x /d3/15", {{2024, 3, 15}}, {{2023, 3, 15}}},
-      {"x /d20/3", {{1983, 3, 20}}, {{2024, 3, 20}}},  // a day, then a year
+      {"x /d20/3", {{2003, 3, 20}}, {{2024, 3, 20}, {1983, 3, 20}}},  // a day, then a year
       {"x /dD/95", {{1995, 3, 13}}, {{2024, 3, 13}}},
       {"x /d6/95", {{1995, 6, 1}, {1995, 6, 30}}, {{1995, 7, 1}}},
       {"x /d/95", {{1995, 1, 1}, {1995, 12, 31}}, {{1996, 1, 1}}},
@@ -84,18 +84,18 @@ TEST_F(DateFilterTest, SelectsDates) {
       {"x /d//95", {{1995, 3, 13}}, {{1995, 3, 14}}},
       {"x /d3//", {{2024, 3, 13}}, {{2024, 3, 12}}},
       {"x /d/1/", {{2024, 3, 1}}, {{2024, 4, 1}}},
-      // Year forms: in full, from 1900, from 1980.
+      // Year forms: in full, from 1900, two digits as printed.
       {"x /d7/4/1985", {{1985, 7, 4}}, {{2005, 7, 4}}},
       {"x /d7/4/2005", {{2005, 7, 4}}, {{1985, 7, 4}}},
       {"x /d7/4/105", {{2005, 7, 4}}, {{1985, 7, 4}}},
-      {"x /d7/4/5", {{1985, 7, 4}}, {{2005, 7, 4}}},
+      {"x /d7/4/5", {{2005, 7, 4}}, {{1985, 7, 4}}},
       // Dates do not wrap.
       {"x /d1/1/90-1/1/85", {}, {{1985, 1, 1}, {1987, 6, 1}, {1990, 1, 1}}},
       // An invalid bound passes nothing as a lower limit, all as an upper one.
       {"x /d0/1/95", {}, {{1995, 1, 1}, {2107, 12, 31}, {1980, 1, 1}}},
       {"x /d-0/1/95", {{1980, 1, 1}, {2107, 12, 31}}, {}},
       {"x /d*/0/95", {}, {{1995, 1, 1}, {2107, 12, 31}}},
-      {"x /d1/1/00-", {}, {{2000, 1, 1}, {2107, 12, 31}}},
+      {"x /d1/1/00-", {{2000, 1, 1}, {2107, 12, 31}}, {{1999, 12, 31}}},
       // Weekdays: 15 March 2024 is a Friday.
       {"x /dWe", {{2024, 3, 13}, {1985, 1, 2}}, {{2024, 3, 12}, {2024, 3, 14}}},
       {"x /dWEDNESDAY", {{2024, 3, 20}}, {{2024, 3, 21}}},
@@ -120,6 +120,47 @@ TEST_F(DateFilterTest, SelectsDates) {
       EXPECT_TRUE(accepts(d)) << d.month << "/" << d.day << "/" << d.year;
     for (const Day& d : c.fail)
       EXPECT_FALSE(accepts(d)) << d.month << "/" << d.day << "/" << d.year;
+  }
+}
+
+// Every year the found lines print (two digits) reads back as itself; a
+// year the packed date cannot hold lies before or after every date and
+// never wraps round into the range.
+TEST_F(DateFilterTest, ReadsYearsAsPrintedAndNeverWraps) {
+  static const struct {
+    const char* year;
+    int full;
+  } years[] = {{"26", 2026}, {"06", 2006}, {"6", 2006},     {"00", 2000},   {"79", 2079},
+               {"80", 1980}, {"99", 1999}, {"100", 2000},   {"126", 2026},  {"2026", 2026},
+               {"1980", 1980}, {"2107", 2107}};
+  for (const auto& y : years) {
+    SCOPED_TRACE(y.year);
+    parse(std::string("x /d7/4/") + y.year);
+    EXPECT_TRUE(accepts(Day{y.full, 7, 4}));
+    for (int other : {y.full - 20, y.full - 1, y.full + 1, y.full + 20}) {
+      if (other >= 1980 && other <= 2107) {
+        EXPECT_FALSE(accepts(Day{other, 7, 4})) << other;
+      }
+    }
+  }
+  const std::vector<Day> extremes = {{1980, 1, 1}, {2000, 6, 15}, {2059, 1, 1}, {2107, 12, 31}};
+  static const struct {
+    const char* tail;
+    bool passesAll;  // else passes none
+  } outside[] = {
+      {"x /d-1/1/1979", false},   {"x /d1/1/1979", false},   {"x /d1/1/1979-", true},
+      {"x /d1/1/2108-", false},   {"x /d*/*/2108", false},   {"x /d-12/31/2108", true},
+      {"x /d1/1/1979-1/1/2108", true}, {"x /d1/1/2108-1/1/1979", false},
+      {"x /d1/1/9999-", false},   {"x /d1/1/1000-", true},
+      // Relative dates further off than the packed dates reach, with counts
+      // that saturate instead of overflowing when negated.
+      {"x /d-99999999999999999999T", false}, {"x /d99999999999999999999T-", true},
+      {"x /dT99999999999999999999-", false}, {"x /d-T99999999999999999999", true},
+  };
+  for (const auto& c : outside) {
+    SCOPED_TRACE(c.tail);
+    parse(c.tail);
+    for (const Day& d : extremes) EXPECT_EQ(c.passesAll, accepts(d)) << d.year;
   }
 }
 

@@ -9,11 +9,13 @@
 // the front (the last alternative of a separator list comes first, a row of
 // groups multiplies out last combination first). An unclosed bracket is
 // closed at the end of the text; a stray close bracket only ends a group.
+// A pattern that stands for more than kMaxAlternatives is refused.
 //
 // An OrString owns its text, separators and brackets; expand() adds new
 // OrStrings to the list it is given, which owns them as that list says.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,14 @@
 #include "filters/wild_string.h"
 
 class List;
+
+// Thrown by expand() and alternatives() when a pattern stands for more
+// alternatives than OrString::kMaxAlternatives (or nests brackets round
+// alternatives deeper than any real pattern does); what() is the pattern.
+class TooManyAlternatives : public std::length_error {
+ public:
+  using std::length_error::length_error;
+};
 
 class OrString : public WildString {
  public:
@@ -37,6 +47,10 @@ class OrString : public WildString {
   // Removes the next group from the front of the text and returns it, with
   // these separators and brackets.
   virtual OrString nextGroup();
+  // The most alternatives one pattern may stand for. The work and memory an
+  // expansion takes stay within the text's length and this count.
+  static constexpr std::size_t kMaxAlternatives = 4096;
+
   // Adds one new OrString per alternative to the front of list, keeping
   // their order (an empty list then iterates them in expansion order).
   virtual void expand(List& list) const;

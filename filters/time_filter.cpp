@@ -1,5 +1,6 @@
 #include "filters/time_filter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/found_item.h"
@@ -82,9 +83,11 @@ TimeFilter::Bound TimeFilter::readBound(const LumString& text) const {
 LumString TimeFilter::relativeTime(const LumString& text) const {
   const LumString::Pos at = text.indexOf(kRelative);
   if (at == 0) return LumString("");
-  long minutes = at == 1 ? text.from(2).toLong() : -text.left(at - 1).toLong();
-  if (minutes > kMaxRelativeMinutes) minutes = kMaxRelativeMinutes;
-  if (minutes < -kMaxRelativeMinutes) minutes = -kMaxRelativeMinutes;
+  // Bound the count before negating it: the most negative long has no
+  // positive counterpart.
+  long minutes = std::clamp(at == 1 ? text.from(2).toLong() : text.left(at - 1).toLong(),
+                            -kMaxRelativeMinutes, kMaxRelativeMinutes);
+  if (at != 1) minutes = -minutes;
   const std::tm fields = platform::localTime(
       nowSeconds() + static_cast<std::time_t>(minutes) * kMinuteSeconds);
   const std::string minute = (fields.tm_min < 10 ? "0" : "") + std::to_string(fields.tm_min);
