@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 
 #include "platform/break_signal.h"
 #include "platform/terminal.h"
@@ -100,41 +101,81 @@ int TerminalKeyboard::decode() {
     return kKeyEscape;
   }
   if (introducer == '[') return decodeCsi();
+  // ESC O: arrows, Home and End in application mode, and F1-F4.
   switch (take()) {
     case 'A': return kKeyUp;
     case 'B': return kKeyDown;
     case 'C': return kKeyRight;
     case 'D': return kKeyLeft;
-    default: return -1;  // F1..F4 and keypad keys in application mode
+    case 'H': return kKeyHome;
+    case 'F': return kKeyEnd;
+    case 'P': return kKeyF1;
+    case 'Q': return kKeyF1 + 1;
+    case 'R': return kKeyF1 + 2;
+    case 'S': return kKeyF1 + 3;
+    default: return -1;  // keypad keys in application mode
   }
 }
 
-// After ESC [: parameter bytes, intermediate bytes, one final byte. Only the
-// plain arrows are keys; modified arrows, Home, PgUp, F5 and the like are
-// swallowed whole so that none of their bytes turns into a stray key.
+namespace {
+
+// The key of ESC [ n ~, by n: Home, Insert, Delete, End, PgUp, PgDn, the
+// other Home and End, then F1-F12 with the gaps xterm leaves.
+int tildeKey(int number) {
+  switch (number) {
+    case 1: case 7: return kKeyHome;
+    case 2: return kKeyInsert;
+    case 3: return kKeyDelete;
+    case 4: case 8: return kKeyEnd;
+    case 5: return kKeyPageUp;
+    case 6: return kKeyPageDown;
+    case 11: case 12: case 13: case 14: case 15: return kKeyF1 + (number - 11);
+    case 17: case 18: case 19: case 20: case 21: return kKeyF1 + 5 + (number - 17);
+    case 23: return kKeyF11;
+    case 24: return kKeyF11 + 1;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+// After ESC [: parameter bytes, intermediate bytes, one final byte. The
+// arrows, Home, End, Insert, Delete, PgUp, PgDn and F1-F12 as xterm and the
+// VT terminals send them unmodified are keys; any other sequence (modified
+// keys among them) is swallowed whole so that none of its bytes turns into
+// a stray key.
 int TerminalKeyboard::decodeCsi() {
-  bool plain = true;
+  std::string parameters;
   for (std::size_t n = 0; n < kMaxSequence; ++n) {
     if (!awaitByte()) return -1;
     unsigned char byte = static_cast<unsigned char>(pending_[next_]);
     if (byte >= 0x20 && byte <= 0x3F) {
       ++next_;
-      plain = false;
+      parameters.push_back(static_cast<char>(byte));
       continue;
     }
     if (byte < 0x40 || byte > 0x7E) return -1;  // not a sequence byte: a key of its own
     ++next_;
     if (byte == '[' && n == 0) {
       // The Linux console's F1..F5: ESC [ [ A..E.
-      if (awaitByte()) ++next_;
-      return -1;
+      if (!awaitByte()) return -1;
+      unsigned char letter = take();
+      return letter >= 'A' && letter <= 'E' ? kKeyF1 + (letter - 'A') : -1;
     }
-    if (!plain) return -1;
+    if (byte == '~') {
+      if (parameters.empty() || parameters.size() > 2 ||
+          parameters.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+      return tildeKey(std::stoi(parameters));
+    }
+    if (!parameters.empty()) return -1;
     switch (byte) {
       case 'A': return kKeyUp;
       case 'B': return kKeyDown;
       case 'C': return kKeyRight;
       case 'D': return kKeyLeft;
+      case 'H': return kKeyHome;
+      case 'F': return kKeyEnd;
       default: return -1;
     }
   }

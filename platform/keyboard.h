@@ -24,6 +24,16 @@ constexpr int kKeyUp = 328;
 constexpr int kKeyLeft = 331;
 constexpr int kKeyRight = 333;
 constexpr int kKeyDown = 336;
+// Keys without a character are 256 + their scan code, and act as any other
+// key wherever a key is awaited.
+constexpr int kKeyF1 = 256 + 59;  // F2-F10 follow: 316 ... 324
+constexpr int kKeyHome = 256 + 71;
+constexpr int kKeyPageUp = 256 + 73;
+constexpr int kKeyEnd = 256 + 79;
+constexpr int kKeyPageDown = 256 + 81;
+constexpr int kKeyInsert = 256 + 82;
+constexpr int kKeyDelete = 256 + 83;
+constexpr int kKeyF11 = 256 + 133;  // F12 is 390
 
 class Keyboard {
  public:

@@ -61,9 +61,16 @@ TEST(TerminalKeyboard, DecodesKeysTypedOnTheTerminal) {
       {"two ESCs", {"\x1b\x1b"}, {27, 27}},
       {"ESC and a letter", {"\x1bx"}, {27, 'x'}},
       {"modified arrow swallowed", {"\x1b[1;5C", "z"}, {'z'}},
-      {"Insert swallowed", {"\x1b[2~", "z"}, {'z'}},
-      {"F1 (SS3) swallowed", {"\x1bOP", "z"}, {'z'}},
-      {"console F1 swallowed", {"\x1b[[A", "z"}, {'z'}},
+      {"modified Insert swallowed", {"\x1b[2;5~", "z"}, {'z'}},
+      {"unknown tilde key swallowed", {"\x1b[99~", "z"}, {'z'}},
+      // Keys without a character: 256 + their scan code.
+      {"F1-F4 (SS3)", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {315, 316, 317, 318}},
+      {"F1, F5, F6, F10, F11, F12", {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~"},
+       {315, 319, 320, 324, 389, 390}},
+      {"console F1 and F5", {"\x1b[[A\x1b[[E"}, {315, 319}},
+      {"Home, End (CSI and SS3)", {"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~"},
+       {327, 335, 327, 335, 327, 335}},
+      {"Insert, Delete, PgUp, PgDn", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {338, 339, 329, 337}},
       {"sequence cut by ESC", {"\x1b[1;\x1b[A"}, {kKeyUp}},
   };
   Pty pty;
@@ -103,7 +110,7 @@ TEST(TerminalKeyboard, KeyAvailableNeverWaitsForTheUser) {
       },
       &pty);
   ASSERT_TRUE(pty.expect("ready"));
-  pty.send("\x1b[5~y");
+  pty.send("\x1b[5;5~y");
   EXPECT_EQ(0, child.wait());
   EXPECT_EQ("", child.report());
 }
