@@ -76,7 +76,18 @@ void Application::askForParameters() {
           " - to exit now press <ENTER> then <ESC>\n\n"));
     }
     std::string line;
-    if (platform::readStdinLine(buffer.size(), line) != platform::LineResult::Ok) {
+    const platform::LineResult read = platform::readStdinLine(buffer.size(), line);
+    if (read == platform::LineResult::Interrupted) {
+      // Ctrl-C ends the prompt as <ESC> does, with no search; it must not
+      // linger and stop the search typed next.
+      platform::clearBreak();
+      printErr(std::string_view("\n"));
+      exitBase_ = 200;
+      exitAdd_ = 3;
+      platform::flushOut();
+      std::exit(exitCode());
+    }
+    if (read != platform::LineResult::Ok) {
       printErr(std::string_view("ERROR: Parameter string too long.\n"));
       askKey(LumString("Press a key..."));
       return;

@@ -10,32 +10,34 @@
 #include "output/meter.h"
 #include "platform/break_signal.h"
 
-void requestQuit() {
-  if (!settings().quitKeyAllowed) return;
+bool requestQuit() {
+  if (!settings().quitKeyAllowed) return false;
   runState().stopDrive = true;
   runState().aborted = true;
+  return true;
 }
 
-void requestGoTo() {
-  if (!settings().gotoKeyAllowed) return;
+bool requestGoTo() {
+  if (!settings().gotoKeyAllowed) return false;
   settings().gotoMode = true;
   runState().gotoTriggered = true;
   runState().stopDrive = true;
   runState().aborted = true;
+  return true;
 }
 
-void requestSkip() {
-  if (!settings().skipKeyAllowed) return;
+bool requestSkip() {
+  if (!settings().skipKeyAllowed) return false;
   runState().skipDrive = true;
   runState().stopDrive = true;
   runState().aborted = true;
+  return true;
 }
 
 int checkKeys(DirectorySearch& search) {
   if (platform::breakPressed()) {
     platform::clearBreak();
-    requestQuit();
-    return 1;
+    return requestQuit() ? 1 : 0;
   }
   if (runState().stopDrive) return 0;
   int key = keyIfAvailable();
@@ -43,20 +45,17 @@ int checkKeys(DirectorySearch& search) {
     case 0:
       return 0;
     case kKeyEsc:
-      requestQuit();
-      return 1;
+      return requestQuit() ? 1 : 0;
     case 'B':
     case 'b':
       settings().beepDone = true;
       return 0;
     case 'G':
     case 'g':
-      requestGoTo();
-      return 1;
+      return requestGoTo() ? 1 : 0;
     case 'S':
     case 's':
-      requestSkip();
-      return 1;
+      return requestSkip() ? 1 : 0;
     case kKeyUp:
     case kKeyLeft:
       search.stopDirectory = search.stopArchive = search.stopSubdirectories = true;

@@ -6,12 +6,14 @@
 
 class DirectorySearch;
 
-void requestQuit();
-void requestGoTo();
-void requestSkip();
+// Each answers whether the request was made: /! can disable each of them.
+bool requestQuit();
+bool requestGoTo();
+bool requestSkip();
 
 // Reads a waiting key (if any) and acts on it. Nonzero tells a running
-// content scan to stop reading the current file.
+// content scan to stop reading the current file; a request that /!
+// disabled does nothing, and so does not stop the scan either.
 int checkKeys(DirectorySearch& search);
 // "Press: <N>on-stop; <P>age; ..." and the answer's effect.
 void pagerPrompt();

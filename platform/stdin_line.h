@@ -6,10 +6,11 @@
 
 namespace platform {
 
-enum class LineResult { Ok, TooLong, NoInput };
+enum class LineResult { Ok, TooLong, NoInput, Interrupted };
 
 // Reads up to the line end (not stored). TooLong when capacity bytes came
-// without a line end; NoInput when the input ended before any character.
+// without a line end; NoInput when the input ended before any character;
+// Interrupted when a break (Ctrl-C) came first, which stays pressed.
 LineResult readStdinLine(std::size_t capacity, std::string& line);
 
 }  // namespace platform
