@@ -142,3 +142,22 @@ TEST(OrString, RootProtocol) {
 }
 
 }  // namespace
+
+// Bracket bombs: unclosed or deeply nested brackets cost their length, and
+// a product of alternatives past the limit is refused before it is made.
+TEST(OrStringBounds, BombsFinishOrAreRefused) {
+  std::string unclosed(40000, '[');
+  EXPECT_EQ(1u, OrString(std::string_view(unclosed + "a")).alternatives().size());
+  std::string nested = std::string(20000, '[') + "a,b" + std::string(20000, ']');
+  EXPECT_EQ(2u, OrString(std::string_view(nested)).alternatives().size());
+  std::string pairs;
+  for (int i = 0; i < 12; ++i) pairs += "[a,b]";
+  EXPECT_EQ(4096u, OrString(std::string_view(pairs)).alternatives().size());
+  EXPECT_THROW(OrString(std::string_view(pairs + "[a,b]")).alternatives(), TooManyAlternatives);
+  std::string bomb;
+  for (int i = 0; i < 20; ++i) bomb += "[a,b]";
+  EXPECT_THROW(OrString(std::string_view(bomb)).alternatives(), TooManyAlternatives);
+  std::string list;
+  for (int i = 0; i < 5000; ++i) list += "x,";
+  EXPECT_THROW(OrString(std::string_view(list)).alternatives(), TooManyAlternatives);
+}

@@ -216,3 +216,30 @@ TEST(Keys, TerminalIsRestoredWhenTheProgramEnds) {
 }
 
 }  // namespace
+
+// Keys without a character answer the pager prompt as any other key does.
+TEST(Keys, FunctionKeysAnswerThePagerPrompt) {
+  TempTree tree;
+  for (const char* f : {"a.txt", "b.txt", "c.txt"}) tree.file(f);
+  PtySession pty({"C:\\*.TXT", "/p1", "/fp", "/fs!"}, on("C:=" + tree.root()));
+  // A prompt after each found line.
+  for (const char* key : {"\x1bOP", "\x1b[6~", "\x1b[H"}) {  // F1, PgDn, Home
+    SCOPED_TRACE(key + 1);
+    ASSERT_TRUE(pty.expect(kPrompt)) << pty.screen();
+    pty.send(key);
+  }
+  EXPECT_EQ(pty.wait(), 1) << pty.screen();
+  EXPECT_NE(pty.screen().find("c.txt"), std::string::npos) << pty.screen();
+}
+
+// Ctrl-C at the parameter prompt ends it, as ESC does: no search is run,
+// and no break is left over for a search typed next.
+TEST(Keys, CtrlCAtTheParameterPromptEndsIt) {
+  TempTree tree;
+  tree.file("a.txt");
+  PtySession pty({}, on("C:=" + tree.root()));
+  ASSERT_TRUE(pty.expect("Enter parameters")) << pty.screen();
+  pty.send("\x03");
+  EXPECT_EQ(pty.wait(), 203) << pty.screen();
+  EXPECT_EQ(pty.screen().find("a.txt"), std::string::npos) << pty.screen();
+}

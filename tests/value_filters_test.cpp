@@ -134,3 +134,42 @@ TEST_F(ValueFiltersTest, SummaryShowsEachSwitch) {
 }
 
 }  // namespace
+
+// A date as the found lines print it (two-digit year) selects, with its
+// dashes written as slashes, exactly the file it was printed for. (Years
+// 2080-2107 print like 1980-2007 and read back as those.)
+TEST(DateRoundTrip, PrintedDatesReadBackAsThemselves) {
+  testkit::TempTree tree;
+  const int years[] = {1980, 1999, 2000, 2006, 2026, 2079};
+  for (int year : years) {
+    std::string name = "y" + std::to_string(year) + ".txt";
+    tree.file(name, "x");
+    tree.setTime(name, year, 12, 13, 10, 0, 0);
+  }
+  for (int year : years) {
+    SCOPED_TRACE(year);
+    std::string name = "y" + std::to_string(year) + ".txt";
+    auto listed = runQryOn("C:=" + tree.root(), {"C:\\" + name, "/fs!"});
+    std::size_t at = listed.out.find("12-13-");
+    ASSERT_NE(std::string::npos, at) << listed.out;
+    std::string printed = listed.out.substr(at, listed.out.find_first_of(" \n", at) - at);
+    std::string date = printed;
+    for (char& c : date) c = c == '-' ? '/' : c;
+    auto r = runQryOn("C:=" + tree.root(), {"C:\\*.TXT", "/fp", "/fs!", "/d" + date});
+    EXPECT_EQ("C:\\" + name + "\n", r.out) << printed;
+  }
+}
+
+// A name argument standing for too many alternatives is a rejected command
+// line, refused before any expansion is made.
+TEST(Patterns, TooManyAlternativesAreRefused) {
+  testkit::TempTree tree;
+  tree.file("a.txt", "x");
+  std::string bomb = "C:\\";
+  for (int i = 0; i < 20; ++i) bomb += "[a,b]";
+  auto r = runQryOn("C:=" + tree.root(), {bomb, "/fs!"});
+  EXPECT_EQ(203, r.exitCode);
+  EXPECT_NE(std::string::npos, r.err.find("ERROR! Too many alternatives in ")) << r.err;
+  auto text = runQryOn("C:=" + tree.root(), {"C:\\*.*", "/$" + bomb.substr(3), "/fs!"});
+  EXPECT_EQ(203, text.exitCode) << text.err;
+}
