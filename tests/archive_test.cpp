@@ -210,3 +210,60 @@ TEST_F(HandMadeArchiveTest, ExtensionListAndColumnLayout) {
 }
 
 }  // namespace
+
+// What the listing shows of members, one line each: name, size, date, time.
+class ListingTest : public HandMadeArchiveTest {
+ protected:
+  bool make(const std::string& command) {
+    tree.dir("root");
+    std::string line = "cd '" + tree.path("src") + "' && " + command;
+    return std::system(line.c_str()) == 0;
+  }
+};
+
+// Written to a pipe, a ZIP's local headers carry no sizes (data
+// descriptors follow the data): only the central directory lists them.
+TEST_F(ListingTest, StreamedZipListsWhatItsCentralDirectoryHolds) {
+  if (!onPath("python3")) GTEST_SKIP() << "python3 missing";
+  tree.dir("src");
+  ASSERT_TRUE(make(
+      "python3 -c '"
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.stdout.buffer, \"w\") as z:\n"
+      "  a = zipfile.ZipInfo(\"dir/alpha.txt\", (2024, 3, 5, 10, 20, 30))\n"
+      "  a.compress_type = zipfile.ZIP_DEFLATED\n"
+      "  z.writestr(a, \"alpha \" * 100)\n"
+      "  z.writestr(zipfile.ZipInfo(\"dir/\", (2024, 3, 5, 10, 20, 30)), \"\")\n"
+      "  z.writestr(zipfile.ZipInfo(\"Beta Long Name.bin\", (2019, 12, 31, 23, 59, 58)),"
+      " bytes(range(256)) * 3)\n"
+      "' | cat > ../root/streamed.zip"));
+  // As 7zz l lists them (the directory entry aside).
+  auto r = search({"C:\\*.*", "/z.", "/fpN_S_D_T", "/fs!"});
+  EXPECT_EQ(
+      "alpha.txt 600 3-5-24 10:20:30\n"
+      "Beta Long Name.bin 768 12-31-19 23:59:58\n",
+      r.out)
+      << r.err;
+}
+
+// A ZIP stored inside a ZIP is one member; its own members are not the
+// outer archive's.
+TEST_F(ListingTest, StoredZipInsideAZipIsOneMember) {
+  if (!onPath("zip")) GTEST_SKIP() << "zip missing";
+  tree.file("src/a.txt", "one\n");
+  tree.file("src/b.txt", "two two\n");
+  tree.file("src/c.txt", "x");
+  tree.setTime("src/a.txt", 2021, 6, 7, 8, 9, 10);
+  tree.setTime("src/b.txt", 2021, 6, 7, 8, 9, 10);
+  tree.setTime("src/c.txt", 2020, 2, 2, 2, 2, 2);
+  ASSERT_TRUE(make("zip -q -X -0 inner.zip a.txt b.txt"));
+  tree.setTime("src/inner.zip", 2022, 1, 2, 3, 4, 6);
+  ASSERT_TRUE(make("zip -q -X -0 ../root/outer.zip inner.zip c.txt"));
+  const auto innerSize = std::filesystem::file_size(tree.path("src/inner.zip"));
+  auto r = search({"C:\\*.*", "/z.", "/fpN_S_D_T", "/fs!"});
+  EXPECT_EQ("inner.zip " + std::to_string(innerSize) +
+                " 1-2-22 3:04:06\n"
+                "c.txt 1 2-2-20 2:02:02\n",
+            r.out)
+      << r.err;
+}
