@@ -258,12 +258,22 @@ TEST_F(ListingTest, StoredZipInsideAZipIsOneMember) {
   tree.setTime("src/c.txt", 2020, 2, 2, 2, 2, 2);
   ASSERT_TRUE(make("zip -q -X -0 inner.zip a.txt b.txt"));
   tree.setTime("src/inner.zip", 2022, 1, 2, 3, 4, 6);
+  // Written whole by zip, and to a pipe by a writer that leaves the local
+  // headers' sizes 0 (data descriptors).
   ASSERT_TRUE(make("zip -q -X -0 ../root/outer.zip inner.zip c.txt"));
+  if (!onPath("python3")) GTEST_SKIP() << "python3 missing";
+  ASSERT_TRUE(make(
+      "python3 -c '"
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.stdout.buffer, \"w\") as z:\n"
+      "  z.writestr(zipfile.ZipInfo(\"inner.zip\", (2022, 1, 2, 3, 4, 6)),"
+      " open(\"inner.zip\", \"rb\").read())\n"
+      "  z.writestr(zipfile.ZipInfo(\"c.txt\", (2020, 2, 2, 2, 2, 2)), \"x\")\n"
+      "' | cat > ../root/piped.zip"));
   const auto innerSize = std::filesystem::file_size(tree.path("src/inner.zip"));
+  const std::string members = "inner.zip " + std::to_string(innerSize) +
+                              " 1-2-22 3:04:06\n"
+                              "c.txt 1 2-2-20 2:02:02\n";
   auto r = search({"C:\\*.*", "/z.", "/fpN_S_D_T", "/fs!"});
-  EXPECT_EQ("inner.zip " + std::to_string(innerSize) +
-                " 1-2-22 3:04:06\n"
-                "c.txt 1 2-2-20 2:02:02\n",
-            r.out)
-      << r.err;
+  EXPECT_EQ(members + members, r.out) << r.err;
 }
