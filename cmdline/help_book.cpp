@@ -220,7 +220,8 @@ const char kDateForms[] =
     "   e.g., /d-1/1/85 (up to 1/1/85), /d12/25/* (every 25 December),\n"
     "   /d6T-T /dWe (last Wednesday), /dFr-Mo (Friday to Monday), /d alone = /dT;\n"
     "   12/25 = this year's 12/25, 95 = all of 1995, 15 = this month's 15th;\n"
-    "   write years after 1999 with four digits (2024): 05 means 1985.\n";
+    "   yy as dates are shown: 00-79 = 2000-2079, 80-99 = 1980-1999 (yyyy too);\n"
+    "   a year before 1980 or after 2107 lies before or after every date.\n";
 
 const char kPageEText[] =
     "/e[!][CommandStr] - Execute command for each found file\n"
