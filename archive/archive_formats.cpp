@@ -281,11 +281,20 @@ ArchiveReader::Step ArchiveReader::readZipDirectoryEntry(Header& header) {
   const std::size_t nameLength = wordAt(fixed, 28);
   const std::size_t extraLength = wordAt(fixed, 30);
   const std::size_t commentLength = wordAt(fixed, 32);
+  const std::uint32_t external = longAt(fixed, 38);
+  const unsigned host = static_cast<unsigned char>(fixed[5]);
   std::uint64_t localOffset = longAt(fixed, 42);
   const std::uint64_t total = kFixed + nameLength + extraLength + commentLength;
   if (directory.end - directory.next < total) return Step::End;
   directory.next += total;
   if (nameLength > kMaxNameField) return Step::Reject;
+  // Directories, also those stored without a trailing slash: the DOS
+  // attribute, or the mode of archives made on UNIX.
+  constexpr std::uint32_t kDosDirectory = 0x10;
+  constexpr unsigned kHostUnix = 3;
+  if ((external & kDosDirectory) != 0 ||
+      (host == kHostUnix && ((external >> 16) & 0170000) == 0040000))
+    return Step::Reject;
   std::string name;
   std::string extra;
   if (!input_.readBytes(nameLength, name) || !input_.readBytes(extraLength, extra))

@@ -128,6 +128,12 @@ TEST_F(ArchiveReaderTest, ZipListsItsCentralDirectory) {
   std::string decoy = "PK\x05\x06" + std::string(18, '\x7F');
   EXPECT_EQ(expected, list("sfx.zip", test_archives::zipStreamed(members, "MZ program", decoy)));
   EXPECT_EQ(std::vector<Listed>{}, list("empty.zip", test_archives::zipStreamed({})));
+  // A directory stored without its trailing slash is known by its mode.
+  std::string directory = test_archives::zipStreamed({{"bin", ""}, {"bin/tool", "t"}});
+  std::size_t entry = directory.find("PK\x01\x02");
+  directory[entry + 38 + 2] = '\xED';  // external attributes: mode 040755
+  directory[entry + 38 + 3] = '\x41';
+  EXPECT_EQ((std::vector<Listed>{{"tool", 1, "bin/tool"}}), list("d.zip", directory));
 }
 
 namespace {
