@@ -172,6 +172,7 @@ class CommandText {
         if (justOpened && c == '(' && top.substitution) {
           // "$((": arithmetic, closed by the matching "))".
           top = Level{Context::kArith, 2};
+          wordStart_ = false;
           return;
         }
         break;
@@ -235,10 +236,12 @@ class CommandText {
       case ')':
         if (levels_.back().parens > 0) {
           --levels_.back().parens;
+          wordStart_ = true;
         } else if (levels_.back().substitution) {
+          // The word goes on after "$(...)": a '#' there is no comment.
           levels_.pop_back();
+          wordStart_ = false;
         }
-        wordStart_ = true;
         return;
       case '<':
         if (afterLess && !inBrace) {
