@@ -286,14 +286,18 @@ class CommandText {
     const std::string quoted = "\"" + bare + "\"";
 
     if (hereBody_) {
+      // What the shell reads on this line, for the delimiter test.
       if (pending_.front().quoted) {
-        if (holdsControl(value)) return fail("a value in a quoted here-document holds a control character");
+        if (holdsControl(value))
+          return fail("a value in a quoted here-document holds a control character");
         out_.text.append(value);
+        line_.append(value);
         return;
       }
       fixPrefix(0);
       out_.variables.push_back(name + "=" + std::string(value));
       out_.text += bare;
+      line_ += bare;
       return;
     }
     if (delimiter_ != Delimiter::kNone) {

@@ -110,13 +110,16 @@ struct TemporarySlot {
   volatile sig_atomic_t active = 0;
   int parentFd = -1;
   char name[256] = {};
+  // The process that made it: a forked child that exits must not remove
+  // its parent's directory.
+  pid_t owner = 0;
 };
 constexpr int kTemporarySlots = 4;
 TemporarySlot gTemporary[kTemporarySlots];
 
 void removeRegisteredTemporaries() {
   for (TemporarySlot& slot : gTemporary) {
-    if (!slot.active) continue;
+    if (!slot.active || slot.owner != ::getpid()) continue;
     slot.active = 0;
     removeAtSafely(slot.parentFd, slot.name, 0);
   }
@@ -164,6 +167,7 @@ TemporaryDirectory::TemporaryDirectory(const std::string& parentHostPath,
     const int error = errno;
     if (made) {
       std::memcpy(entry.name, name.c_str(), name.size() + 1);
+      entry.owner = ::getpid();
       entry.active = 1;
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);

@@ -120,12 +120,14 @@ class ChildScope {
 // The running child that must not outlive the program (endWithProgram), for
 // the exit cleanup; 0 when there is none.
 volatile sig_atomic_t gEndablePid = 0;
+// The process that started it (a forked copy of the program must leave it).
+volatile sig_atomic_t gEndableParent = 0;
 
 // Async-signal-safe: kill, waitpid and nanosleep only. The child gets a
 // moment to end on SIGTERM before it is killed.
 void endRunningChild() {
   const pid_t pid = gEndablePid;
-  if (pid <= 0) return;
+  if (pid <= 0 || gEndableParent != ::getpid()) return;
   gEndablePid = 0;
   ::kill(pid, SIGTERM);
   const struct timespec pause = {0, 20 * 1000 * 1000};
@@ -261,7 +263,10 @@ ChildResult runChild(const ChildRequest& request) {
       // executable format) or a failed fchdir as posix_spawn's own answer.
       rc = posix_spawn(&pid, request.program.c_str(), &actions, usedAttributes, argv.data(),
                        childEnvironment);
-      if (rc == 0 && request.endWithProgram) gEndablePid = pid;
+      if (rc == 0 && request.endWithProgram) {
+        gEndableParent = ::getpid();
+        gEndablePid = pid;
+      }
     }
     if (usedAttributes != nullptr) posix_spawnattr_destroy(usedAttributes);
     if (rc == 0) {
