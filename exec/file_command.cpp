@@ -125,8 +125,8 @@ class CommandText {
         if (c == '\'') levels_.pop_back();
         return;
       case Context::kArith:
-        if (c == '(') ++top.parens;
-        if (c == ')' && --top.parens == 0) levels_.pop_back();
+        if (c == (top.subscript ? '[' : '(')) ++top.parens;
+        if (c == (top.subscript ? ']' : ')') && --top.parens == 0) levels_.pop_back();
         return;
       case Context::kDouble:
         if (c == '\\') {
@@ -144,7 +144,20 @@ class CommandText {
         }
         return;
       case Context::kBrace:
-        if (top.inDouble) {
+        if (top.nameOnly) {
+          // bash reads the subscript of ${name[...]} as arithmetic, which
+          // evaluates names in a value again.
+          const bool nameChar = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '_';
+          top.nameOnly = nameChar;
+          if (c == '[') {
+            Level subscript{Context::kArith, 1};
+            subscript.subscript = true;
+            levels_.push_back(subscript);
+            return;
+          }
+        }
+        if (levels_.back().inDouble) {
           // Inside "${...}" a quote opens a nested "..." and '...' is text.
           if (c == '}') {
             levels_.pop_back();
@@ -309,7 +322,8 @@ class CommandText {
       delimiter_ = Delimiter::kWord;
       return;
     }
-    const Level& top = levels_.back();
+    Level& top = levels_.back();
+    top.nameOnly = false;
     if (dupWord_ && top.context != Context::kComment) {
       dupSeen_ = true;
       if (!isInert(value))
@@ -322,7 +336,7 @@ class CommandText {
         out_.text.append(value);
         return;
       case Context::kArith:
-        if (!allDigits(value)) return fail("a value inside $((...)) is not a number");
+        if (!allDigits(value)) return fail("a value in arithmetic (( )) or [ ] is not a number");
         fixPrefix(backquoteDepth());
         out_.text.append(value);
         return;
@@ -356,6 +370,8 @@ class CommandText {
     int parens = 0;             // open '(' inside this level (kArith: until it closes)
     bool substitution = false;  // opened by "$(" and closed by its ')'
     bool inDouble = false;      // kBrace: the ${ stands inside "..."
+    bool nameOnly = true;       // kBrace: only the parameter's name so far
+    bool subscript = false;     // kArith: a subscript, closed by ']'
   };
   enum class Delimiter { kNone, kOperator, kWord, kSingle, kDouble, kEscape };
   struct HereDocument {

@@ -145,7 +145,7 @@ TEST_F(HostileNamesTest, RandomTemplatesNeverRunAName) {
   static const char* const pieces[] = {
       "%n", "%n", "%f", "%e", "%'", "%'", "'", "'", "$(", ")", "`", "${X:-", "}", "#", " ",
       " ",  "$",  "\\", "<<E\n", "<<'E'\n", "\nE\n", "\n", ";", "x", "$((", "))", ">&", "|",
-      "&&", "((", "$'", "<<-E\n", "\tE\n", "echo ", "printf %%s ",
+      "&&", "((", "$'", "<<-E\n", "\tE\n", "echo ", "printf %%s ", "${a[", "]}",
   };
   std::mt19937 random(14);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
