@@ -56,10 +56,10 @@ class HostileNamesTest : public ::testing::Test {
     log = tree.path("log");
   }
 
-  // Runs the template over every name; false (with a message) when a
-  // marker appeared. The log is emptied first.
+  // Runs the template over every name (shell: the COMSPEC, nullptr for the
+  // default /bin/sh), the log removed first.
   testkit::RunResult run(const std::string& commandTemplate, const char* shell) {
-    platform_unlink(log);
+    unlink(log.c_str());
     RunOptions options;
     options.env["QRYDRIVES"] = "C:=" + tree.path("d");
     if (shell != nullptr) options.env["COMSPEC"] = shell;
@@ -78,8 +78,6 @@ class HostileNamesTest : public ::testing::Test {
     }
     return made;
   }
-
-  static void platform_unlink(const std::string& path) { unlink(path.c_str()); }
 
   // The names in the order the search reports them (sorted byte-wise).
   static std::vector<std::string> sortedNames() {
@@ -114,10 +112,8 @@ TEST_F(HostileNamesTest, NoNameRunsAndEachArrivesWhole) {
   for (const char* shell : {static_cast<const char*>(nullptr), "/bin/bash"}) {
     for (const auto& t : templates) {
       std::string commandTemplate = t.commandTemplate;
-      commandTemplate.replace(commandTemplate.find("LOG") != std::string::npos
-                                  ? commandTemplate.find("LOG")
-                                  : commandTemplate.size(),
-                              commandTemplate.find("LOG") != std::string::npos ? 3 : 0, log);
+      if (std::size_t at = commandTemplate.find("LOG"); at != std::string::npos)
+        commandTemplate.replace(at, 3, log);
       SCOPED_TRACE(std::string(shell ? shell : "/bin/sh") + ": " + commandTemplate);
       auto r = run(commandTemplate, shell);
       EXPECT_FALSE(markerMade()) << r.err;
