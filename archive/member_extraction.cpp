@@ -44,7 +44,8 @@ std::optional<std::string> findCopy(const std::string& tmp, const FoundItem& ite
 
 // Runs an archiver with every standard stream on the null device; the
 // runner's own messages are not wanted on this path.
-RunAnswer runArchiver(const char* program, const std::vector<std::string>& arguments) {
+RunAnswer runArchiver(const char* program, const std::vector<std::string>& arguments,
+                      int directoryFd = -1) {
   std::vector<LumString> list;
   list.reserve(arguments.size());
   for (const std::string& argument : arguments) list.emplace_back(argument);
@@ -52,18 +53,19 @@ RunAnswer runArchiver(const char* program, const std::vector<std::string>& argum
   nul.input = LumString("nul");
   nul.output = LumString("nul");
   nul.error = LumString("nul");
-  return runProgramExact(LumString(program), list, nul);
+  ChildSetup setup;
+  setup.directoryFd = directoryFd;
+  setup.endWithProgram = true;
+  return runProgramExact(LumString(program), list, nul, nullptr, setup);
 }
 
-// Archivers that write into their current directory run inside tmp; the
-// program's own directory is restored afterwards.
-RunAnswer runArchiverIn(const std::string& tmp, const char* program,
+// Archivers that write into their current directory are started inside tmp.
+RunAnswer runArchiverIn(const std::string& tmp, int tmpFd, const char* program,
                         const std::vector<std::string>& arguments) {
-  std::string here = platform::hostWorkingDirectory();
-  if (here.empty() || !platform::changeHostDirectory(tmp)) return kAnswerNoDirectory;
-  RunAnswer answer = runArchiver(program, arguments);
-  platform::changeHostDirectory(here);
-  return answer;
+  if (tmpFd >= 0) return runArchiver(program, arguments, tmpFd);
+  platform::DirectoryHandle directory(tmp);
+  if (directory.fd() < 0) return kAnswerNoDirectory;
+  return runArchiver(program, arguments, directory.fd());
 }
 
 bool holdsWildcard(std::string_view name) { return name.find_first_of("*?") != std::string::npos; }
@@ -74,7 +76,7 @@ bool archiveTypeMarked(ArchiveType type) { return gMarked[static_cast<int>(type)
 void markArchiveType(ArchiveType type) { gMarked[static_cast<int>(type)] = true; }
 void resetExtractionMarks() { gMarked.fill(false); }
 
-std::string makeExtractionDirectory(std::uint64_t need) {
+std::unique_ptr<platform::TemporaryDirectory> makeExtractionDirectory(std::uint64_t need) {
   std::vector<std::string> candidates;
   for (const char* variable : {"QRYTMP", "TEMP", "TMP", "TMPDIR"}) {
     if (auto value = platform::getEnv(variable)) candidates.push_back(*value);
@@ -86,13 +88,14 @@ std::string makeExtractionDirectory(std::uint64_t need) {
     std::string full = platform::realPath(candidate);
     if (full.empty() || !platform::isDirectory(full)) continue;
     if (platform::freeSpaceOfPath(full) < need) continue;
-    std::string made = platform::makeTemporaryDirectory(full, "qry");
-    if (!made.empty()) return made;
+    auto made = std::make_unique<platform::TemporaryDirectory>(full, "qry");
+    if (made->valid()) return made;
   }
-  return "";
+  return nullptr;
 }
 
-Extraction extractMember(const FoundItem& item, const std::string& tmp, std::string* copyPath) {
+Extraction extractMember(const FoundItem& item, const std::string& tmp, std::string* copyPath,
+                         int tmpFd) {
   if (item.container == nullptr) return Extraction::NoArchiver;
   const ArchiveReader& reader = *item.container;
   const std::string archive = reader.archiveHostPath();
@@ -132,8 +135,8 @@ Extraction extractMember(const FoundItem& item, const std::string& tmp, std::str
         // cannot be named exactly.
         if (holdsWildcard(name)) return Extraction::Failed;
         answer = reader.type() == ArchiveType::Arc
-                     ? runArchiverIn(tmp, "arc", {"xo", archive, name})
-                     : runArchiverIn(tmp, "zoo", {"xO", archive, name});
+                     ? runArchiverIn(tmp, tmpFd, "arc", {"xo", archive, name})
+                     : runArchiverIn(tmp, tmpFd, "zoo", {"xO", archive, name});
         break;
       case ArchiveType::Xeq:
         return Extraction::NoArchiver;
@@ -155,13 +158,14 @@ bool scanArchiveMember(const FoundItem& item, const TextPattern& pattern, std::u
     report(0);
     return false;
   }
-  std::string tmp = makeExtractionDirectory(item.size + kExtractionReserve);
-  if (tmp.empty()) {
+  std::unique_ptr<platform::TemporaryDirectory> tmp =
+      makeExtractionDirectory(item.size + kExtractionReserve);
+  if (tmp == nullptr) {
     report(0);
     return false;
   }
   std::string copy;
-  Extraction result = extractMember(item, tmp, &copy);
+  Extraction result = extractMember(item, tmp->path(), &copy, tmp->fd());
   bool found = false;
   if (result == Extraction::Extracted) {
     report(1);
@@ -170,6 +174,6 @@ bool scanArchiveMember(const FoundItem& item, const TextPattern& pattern, std::u
     report(0);
     if (result == Extraction::NoArchiver) markArchiveType(item.container->type());
   }
-  platform::removeTree(tmp);
+  tmp->remove();
   return found;
 }

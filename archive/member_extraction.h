@@ -3,10 +3,13 @@
 // into a fresh temporary directory, the copy is scanned, and the directory
 // is removed again with everything in it, whatever happened.
 //
-// The archivers are outside programs, run through the command runner with
-// an argument list that names the one member by its full stored name (never
-// through a shell, never as a wildcard), with every standard stream on the
-// null device:
+// The archivers are outside programs, looked up along PATH only and run
+// through the command runner with an argument list that names the one member
+// by its full stored name (never through a shell, never as a wildcard), with
+// every standard stream on the null device. The program's own directory
+// never changes; an archiver that writes into its working directory is
+// started in tmp through its descriptor. An archiver still running when the
+// program is ended by a signal is ended first, then tmp is removed:
 //   ZIP, LZH, ARJ  7zz e -t<type> -o<tmp> ... -- <archive> <stored name>
 //   ARC            arc xo <archive> <stored name>   (run inside tmp)
 //   ZOO            zoo xO <archive> <stored name>   (run inside tmp)
@@ -22,11 +25,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "archive/archive_reader.h"
 #include "core/found_item.h"
 #include "core/scan_observer.h"
+#include "platform/file_system.h"
 
 class TextPattern;
 
@@ -41,13 +46,17 @@ enum class Extraction {
 
 // Makes a new, empty, private directory on the first candidate that has at
 // least need bytes free: $QRYTMP, $TEMP, $TMP, $TMPDIR, /tmp, then the
-// current directory. Returns its absolute host path (no trailing slash), or
-// "" when no candidate would do.
-std::string makeExtractionDirectory(std::uint64_t need);
+// current directory. It is removed with everything in it when the result
+// goes, or when the program is ended by a signal meanwhile; nullptr when no
+// candidate would do.
+std::unique_ptr<platform::TemporaryDirectory> makeExtractionDirectory(std::uint64_t need);
 
 // Runs the archiver of the member's archive type (item.container) to write
-// the member into tmp. On Extracted, *copyPath is the host path of the copy.
-Extraction extractMember(const FoundItem& item, const std::string& tmp, std::string* copyPath);
+// the member into tmp (a host path; tmpFd, when >= 0, its open descriptor,
+// where archivers that write into their working directory are started). On
+// Extracted, *copyPath is the host path of the copy.
+Extraction extractMember(const FoundItem& item, const std::string& tmp, std::string* copyPath,
+                         int tmpFd = -1);
 
 // The whole step for the content filter: gives up at once for a marked
 // type; otherwise extracts into a fresh temporary directory and scans the

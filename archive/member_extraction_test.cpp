@@ -257,14 +257,19 @@ TEST_F(MemberExtractionTest, TemporaryDirectoryGoesToTheFirstCandidateWithRoom) 
     guard.set("TEMP", value(c.temp));
     guard.set("TMP", value(c.tmp));
     guard.set("TMPDIR", value(c.tmpdir));
-    std::string made = makeExtractionDirectory(100 + kExtractionReserve);
-    ASSERT_FALSE(made.empty());
-    EXPECT_EQ(std::filesystem::path(tree.path(c.expected)), std::filesystem::path(made).parent_path());
-    EXPECT_TRUE(std::filesystem::is_empty(made));
-    std::filesystem::remove(made);
+    std::string path;
+    {
+      auto made = makeExtractionDirectory(100 + kExtractionReserve);
+      ASSERT_NE(nullptr, made);
+      path = made->path();
+      EXPECT_EQ(std::filesystem::path(tree.path(c.expected)), std::filesystem::path(path).parent_path());
+      EXPECT_TRUE(std::filesystem::is_empty(path));
+      tree.file(path.substr(tree.root().size() + 1) + "/left/over");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path)) << "removed with its contents";
   }
   // No file system has this much room.
-  EXPECT_EQ("", makeExtractionDirectory(std::uint64_t{1} << 62));
+  EXPECT_EQ(nullptr, makeExtractionDirectory(std::uint64_t{1} << 62));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ const char kExamplesText[] =
     " qry '*.txt' /z               .txt files, also those inside archive files\n"
     " qry '*' /z. '/$budget'       archive members containing budget\n"
     " qry '*.sh' '/echmod +x %p\\%n' make each .sh file executable, asking first\n"
-    " qry '*.tmp' '/e!rm %p\\%n'    remove each .tmp file without asking\n"
+    " qry '.\\*.tmp' '/erm -- %n'  remove .tmp files here and below, asking\n"
     " qry '*.mk' /g                ask after each match whether to go there\n"
     " qry '*.cfg' /fp >list.txt    write path\\name of each .cfg file to list.txt\n"
     " In a shell, put each argument holding * ? [ ] \\ $ ! or a blank in quotes.\n";
@@ -234,10 +234,11 @@ const char kPageEText[] =
     "     %n name    %f name without .ext     %e .ext             %z archive\n"
     "     %s size    %d date    %t time    %a attributes\n"
     "     %_ blank   %' double quote   %% percent\n"
-    "   %p, %r and %h give host paths (a '\\' right after one becomes '/');\n"
-    "   each value taken from the file is quoted for the shell, so every name\n"
-    "   stays one word.  Only the first /e counts.  In a shell, for example:\n"
-    "     '/egrep -l TODO %p\\%n'    '/e!rm %p\\%n'    '/emv %p\\%n %p\\%f.old'\n";
+    "   %p, %r and %h give host paths (a '\\' right after one becomes '/').\n"
+    "   Values reach the shell as variables, never as code: each stays one word\n"
+    "   (inside '...' a name holding ' is skipped).  Programs come from PATH\n"
+    "   only.  Only the first /e counts.  In a shell, for example:\n"
+    "     '/egrep -l TODO %n'    '/erm -- %n'    '/emv %p\\%n %p\\%f.old'\n";
 
 const char kPageFText[] =
     "/fx[FormatStr] - Set the format of the display output\n"

@@ -101,8 +101,13 @@ platform::StreamRedirect streamRedirect(const LumString& name, platform::Redirec
 }
 
 RunAnswer start(const LumString& program, std::vector<std::string> arguments,
-                const Redirections& redirections, const std::vector<LumString>* environment) {
+                const Redirections& redirections, const std::vector<LumString>* environment,
+                const ChildSetup& setup = {}, bool ignoreBreak = false) {
   platform::ChildRequest request;
+  request.directoryFd = setup.directoryFd;
+  request.extraEnvironment = setup.variables;
+  request.endWithProgram = setup.endWithProgram;
+  request.ignoreBreak = ignoreBreak;
   request.program = program.str();
   request.arguments = std::move(arguments);
   request.input = streamRedirect(redirections.input, platform::RedirectMode::kRead);
@@ -124,6 +129,8 @@ RunAnswer start(const LumString& program, std::vector<std::string> arguments,
       return static_cast<RunAnswer>(result.exitCode & 0xFF);
     case platform::ChildResult::Status::kRedirectFailed:
       return kAnswerRedirection;
+    case platform::ChildResult::Status::kNoDirectory:
+      return kAnswerNoWorkingDirectory;
     case platform::ChildResult::Status::kStartFailed:
       break;
   }
@@ -151,7 +158,7 @@ RunAnswer lookUp(const LumString& program, ResolvedProgram& resolved) {
 
 RunAnswer launch(const ResolvedProgram& resolved, bool interpreterItself,
                  const std::vector<LumString>& arguments, const Redirections& redirections,
-                 const std::vector<LumString>* environment) {
+                 const std::vector<LumString>* environment, const ChildSetup& setup = {}) {
   std::vector<std::string> argv;
   LumString started = resolved.path;
   if (interpreterItself || resolved.batch) {
@@ -162,8 +169,10 @@ RunAnswer launch(const ResolvedProgram& resolved, bool interpreterItself,
     argv.push_back(resolved.path.str());
   }
   for (const LumString& argument : arguments) argv.push_back(argument.str());
-  return start(started, std::move(argv), redirections, environment);
+  return start(started, std::move(argv), redirections, environment, setup);
 }
+
+bool isAbsolute(std::string_view directory) { return !directory.empty() && directory[0] == '/'; }
 
 }  // namespace
 
@@ -193,18 +202,16 @@ ResolvedProgram resolveProgram(const LumString& name) {
     return found;
   }
 
-  // The current directory first, named in full so the child and the
-  // interpreter (for a batch file) need no PATH search of their own.
-  std::string here = platform::hostWorkingDirectory();
-  if (findWithExtensions(here.empty() ? "./" + text : joinPath(here, text), found)) return found;
-
+  // Along PATH only; the name found is absolute, so neither the child nor
+  // the interpreter (for a batch file) searches again.
   const std::string path = platform::getEnv("PATH").value_or("");
   std::size_t begin = 0;
   while (begin <= path.size()) {
     std::size_t end = path.find(':', begin);
     if (end == std::string::npos) end = path.size();
-    // An empty entry means the current directory, already searched.
-    if (end > begin && findWithExtensions(joinPath(path.substr(begin, end - begin), text), found))
+    // An empty or relative entry would mean the current directory.
+    const std::string directory = path.substr(begin, end - begin);
+    if (isAbsolute(directory) && findWithExtensions(joinPath(directory, text), found))
       return found;
     begin = end + 1;
   }
@@ -275,13 +282,13 @@ RunAnswer runProgram(const LumString& program, const std::vector<LumString>& arg
 
 RunAnswer runProgramExact(const LumString& program, const std::vector<LumString>& arguments,
                           const Redirections& redirections,
-                          const std::vector<LumString>* environment) {
+                          const std::vector<LumString>* environment, const ChildSetup& setup) {
   ResolvedProgram resolved;
   if (RunAnswer answer = lookUp(program, resolved); answer != 0) return answer;
-  return launch(resolved, program.isNullOrEmpty(), arguments, redirections, environment);
+  return launch(resolved, program.isNullOrEmpty(), arguments, redirections, environment, setup);
 }
 
-RunAnswer runCommandLine(const LumString& commandLine) {
+RunAnswer runCommandLine(const LumString& commandLine, const ChildSetup& setup) {
   resolveInterpreter();
   if (!gInterpreterFound) return kAnswerNoInterpreter;
   std::vector<std::string> argv = interpreterArguments();
@@ -289,18 +296,41 @@ RunAnswer runCommandLine(const LumString& commandLine) {
     argv.push_back("-c");
     argv.push_back(commandLine.str());
   }
-  return start(gInterpreter.path, std::move(argv), Redirections(), nullptr);
+  const bool interactive = commandLine.isNullOrEmpty();
+  return start(gInterpreter.path, std::move(argv), Redirections(), nullptr, setup, interactive);
 }
 
-RunAnswer runInteractiveShell() {
+RunAnswer runInteractiveShell(const ChildSetup& setup) {
   resolveInterpreter();
-  if (gInterpreterFound && gInterpreter.fromComspec) return runCommandLine(LumString(""));
+  if (gInterpreterFound && gInterpreter.fromComspec) return runCommandLine(LumString(""), setup);
   if (auto shell = platform::getEnv("SHELL"); shell && !shell->empty()) {
     ResolvedProgram resolved = resolveProgram(LumString(*shell));
     if (resolved.answer == 0 && !resolved.batch)
-      return start(resolved.path, {resolved.path.str()}, Redirections(), nullptr);
+      return start(resolved.path, {resolved.path.str()}, Redirections(), nullptr, setup, true);
   }
-  return runCommandLine(LumString(""));
+  return runCommandLine(LumString(""), setup);
+}
+
+std::optional<std::string> absolutePathVariable() {
+  const std::optional<std::string> path = platform::getEnv("PATH");
+  if (!path) return std::nullopt;
+  std::string kept;
+  bool changed = false;
+  std::size_t begin = 0;
+  while (begin <= path->size()) {
+    std::size_t end = path->find(':', begin);
+    if (end == std::string::npos) end = path->size();
+    const std::string directory = path->substr(begin, end - begin);
+    if (isAbsolute(directory)) {
+      if (!kept.empty()) kept += ':';
+      kept += directory;
+    } else {
+      changed = true;
+    }
+    begin = end + 1;
+  }
+  if (!changed) return std::nullopt;
+  return kept;
 }
 
 const Interpreter& interpreter() {

@@ -12,12 +12,15 @@
 // interpreter parses as the user wrote it.
 //
 // Program lookup: a name holding a '/' is a host path (relative to the
-// current directory); a bare name is looked for in the current directory and
-// then in each directory of PATH (split at ':'). In each place the name is
-// tried as given and then with ".COM", ".EXE" and ".BAT" appended (upper,
-// then lower case); the first regular file the user may execute wins. A file
-// whose name ends in ".BAT" (any case) is a batch file and is run by the
-// interpreter: interpreter, its options, the file, the arguments.
+// current directory) and names exactly that file; a bare name is looked for
+// only in the absolute directories of PATH (split at ':'), never in the
+// current directory (nor through an empty or relative PATH entry, which
+// would mean it): a program planted in a searched tree must not run in place
+// of the one the user meant. In each place the name is tried as given and
+// then with ".COM", ".EXE" and ".BAT" appended (upper, then lower case); the
+// first regular file the user may execute wins. A file whose name ends in
+// ".BAT" (any case) is a batch file and is run by the interpreter:
+// interpreter, its options, the file, the arguments.
 //
 // The interpreter is the program named by COMSPEC (its path up to the first
 // blank or tab, the rest options split at blanks) when that program is found,
@@ -27,6 +30,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/lum_string.h"
@@ -41,6 +46,9 @@ constexpr RunAnswer kAnswerBadName = 0x203;        // wildcard, or no file-name 
 constexpr RunAnswer kAnswerNoInterpreter = 0x207;  // a batch file or command line, no interpreter
 constexpr RunAnswer kAnswerStartFailed = 0x300;    // + the system's error number (low byte)
 constexpr RunAnswer kAnswerRedirection = 0x600;    // malformed, repeated or unopenable
+// The child's directory (ChildSetup::directoryFd) cannot be entered; nothing
+// ran. A Linux addition: the disk operating system changed directory first.
+constexpr RunAnswer kAnswerNoWorkingDirectory = 0x210;
 
 inline int answerKind(RunAnswer answer) { return answer >> 8; }
 inline int answerDetail(RunAnswer answer) { return answer & 0xFF; }
@@ -56,6 +64,19 @@ struct Redirections {
   bool appendOutput = false;
   LumString error{""};
   bool appendError = false;
+};
+
+// Where and how a child starts, beyond its program and arguments.
+struct ChildSetup {
+  // An open directory the child starts in (fchdir), so its path is not
+  // looked up again; -1: the current directory.
+  int directoryFd = -1;
+  // "NAME=value" strings added to the child's environment (replacing a
+  // variable of the same name).
+  std::vector<std::string> variables;
+  // The child is ended when the program is ended by a signal (it writes
+  // into a temporary directory that is removed then).
+  bool endWithProgram = false;
 };
 
 // Runs program with arguments (not counting the program itself) and waits
@@ -84,17 +105,24 @@ RunAnswer runProgram(const LumString& program, const std::vector<LumString>& arg
 // ever taken for a redirection.
 RunAnswer runProgramExact(const LumString& program, const std::vector<LumString>& arguments,
                           const Redirections& redirections,
-                          const std::vector<LumString>* environment = nullptr);
+                          const std::vector<LumString>* environment = nullptr,
+                          const ChildSetup& setup = {});
 
 // Runs one command line through the interpreter: interpreter, its options,
 // "-c" and the command line as one argument. The shell does its own
 // redirections. An empty command line starts an interactive interpreter.
-RunAnswer runCommandLine(const LumString& commandLine);
+RunAnswer runCommandLine(const LumString& commandLine, const ChildSetup& setup = {});
 
 // Starts an interactive shell for the user: the COMSPEC interpreter (with its
 // options) when COMSPEC is set and found, else the program SHELL names, else
-// the interpreter.
-RunAnswer runInteractiveShell();
+// the interpreter. The program ignores the break key while it runs (Ctrl-C
+// there is the shell's own business).
+RunAnswer runInteractiveShell(const ChildSetup& setup = {});
+
+// PATH without its empty and relative entries (each would search the
+// directory a child happens to run in); std::nullopt when PATH needs no
+// change. For the environment of per-file commands.
+std::optional<std::string> absolutePathVariable();
 
 // Resolves a program name as described above. On success answer is 0, path
 // is the file found and batch tells whether it is a batch file.

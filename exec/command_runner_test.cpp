@@ -158,8 +158,10 @@ TEST_F(RunnerTest, ExactFormPassesEveryArgumentAsItIs) {
   EXPECT_EQ(readFile(tree.path("work/env")), "unset:given\n");
 }
 
-TEST_F(RunnerTest, LooksInTheCurrentDirectoryThenAlongPath) {
-  platform::setEnv("PATH", tree.path("bin1") + "::" + tree.path("bin2/"));
+TEST_F(RunnerTest, LooksAlongAbsolutePathEntriesOnly) {
+  // The empty and the relative entries would both mean the current
+  // directory.
+  platform::setEnv("PATH", tree.path("bin1") + "::.:work:" + tree.path("bin2/"));
   script("work/here", "");
   script("work/both", "");
   script("bin1/both", "");
@@ -177,8 +179,7 @@ TEST_F(RunnerTest, LooksInTheCurrentDirectoryThenAlongPath) {
     const char* found;  // relative to the tree; nullptr: as given
     bool batch;
   } cases[] = {
-      {"here", "work/here", false},
-      {"both", "work/both", false},
+      {"both", "bin1/both", false},
       {"noexec", "bin2/noexec", false},  // the one in bin1 may not be executed
       {"ext", "bin1/ext.EXE", false},
       {"ext.EXE", "bin1/ext.EXE", false},
@@ -196,8 +197,13 @@ TEST_F(RunnerTest, LooksInTheCurrentDirectoryThenAlongPath) {
     EXPECT_EQ(r.path.str(), c.found ? tree.path(c.found) : std::string(c.name));
     EXPECT_EQ(r.batch, c.batch);
   }
+  // A program in the current directory only is not found.
+  EXPECT_EQ(resolveProgram(LumString("here")).answer, kAnswerNotFound);
   EXPECT_EQ(runProgram(LumString("ext"), list({"found"})), 0);
   EXPECT_EQ(readFile(tree.path("work/ran")), "found\n");
+  EXPECT_EQ(absolutePathVariable(), tree.path("bin1") + ":" + tree.path("bin2/"));
+  platform::setEnv("PATH", "/usr/bin:/bin");
+  EXPECT_EQ(absolutePathVariable(), std::nullopt);
 }
 
 TEST_F(RunnerTest, BatchFilesRunThroughTheInterpreter) {

@@ -1,11 +1,11 @@
 #include "exec/file_command.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cmdline/settings.h"
-#include "core/path.h"
 #include "driver/key_check.h"
 #include "driver/keys.h"
 #include "driver/run_state.h"
@@ -15,6 +15,8 @@
 #include "output/meter.h"
 #include "platform/drives.h"
 #include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ bool isPlaceCode(char code) {
   return c == 'P' || c == 'R' || c == 'H' || c == '.';
 }
 
-// Codes whose text comes from the item or the run and so must be quoted.
+// Codes whose text comes from the item or the run: passed out of band.
 bool isValueCode(char code) {
   switch (upper(code)) {
     case 'N': case 'F': case 'E': case 'P': case 'R': case 'H': case '.':
@@ -38,14 +40,27 @@ bool isValueCode(char code) {
   }
 }
 
-bool isSafeChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
+bool holdsControl(std::string_view value) {
+  for (char c : value)
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  return false;
 }
 
-bool isSafe(std::string_view value) {
+// Characters that mean nothing to a shell, even when a value is expanded
+// twice.
+bool isInert(std::string_view value) {
+  for (char c : value) {
+    const bool letterOrDigit =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit && std::string_view("_@%+=:,./-").find(c) == std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+bool allDigits(std::string_view value) {
   for (char c : value)
-    if (!isSafeChar(c)) return false;
+    if (c < '0' || c > '9') return false;
   return true;
 }
 
@@ -63,15 +78,29 @@ std::string placeText(char code, const FoundItem& item) {
   return hostDirectory(runState().homeDirectory);
 }
 
-// The command line being built, with enough of the shell's grammar tracked
-// to know how a value must be written where it lands: plain, inside '...',
-// inside "...", inside `...`, after a backslash or '$', or in a comment.
-// Command substitutions $(...) start a plain context of their own.
-class ShellText {
+// The command being built. The template's text is followed with enough of
+// the shell's grammar to know where a value lands: plain text (also inside
+// $(...) and backquotes), inside '...', inside "...", inside ${...}, inside
+// $((...)), in a comment, or in the body of a here-document. A reference is
+// written in the form that expands to exactly one word there. The tracking
+// only chooses among forms that are all inert: where it errs, a value may be
+// split into words or read literally, but never run.
+class CommandText {
  public:
+  explicit CommandText(BuiltCommand& out) : out_(out) {}
+
   // Template text and fixed codes: written as they are.
   void literal(char c) {
-    out_ += c;
+    out_.text += c;
+    out_.shown += c;
+    if (hereBody_) {
+      bodyChar(c);
+      return;
+    }
+    if (delimiter_ != Delimiter::kNone) {
+      delimiterChar(c);
+      if (delimiter_ != Delimiter::kNone) return;
+    }
     if (escaped_) {
       escaped_ = false;
       dollar_ = false;
@@ -79,17 +108,25 @@ class ShellText {
       return;
     }
     const bool afterDollar = dollar_;
+    const bool afterLess = less_;
     dollar_ = false;
-    const std::size_t top = levels_.size() - 1;
-    switch (levels_[top].context) {
+    less_ = false;
+    const bool justOpened = justOpened_;
+    justOpened_ = false;
+    Level& top = levels_.back();
+    switch (top.context) {
       case Context::kComment:
         if (c == '\n') {
           levels_.pop_back();
-          wordStart_ = true;
+          newline();
         }
         return;
       case Context::kSingle:
         if (c == '\'') levels_.pop_back();
+        return;
+      case Context::kArith:
+        if (c == (top.subscript ? '[' : '(')) ++top.parens;
+        if (c == (top.subscript ? ']' : ')') && --top.parens == 0) levels_.pop_back();
         return;
       case Context::kDouble:
         if (c == '\\') {
@@ -100,17 +137,76 @@ class ShellText {
           levels_.push_back({Context::kBackquote});
         } else if (c == '$') {
           dollar_ = true;
-        } else if (c == '(' && afterDollar) {
-          levels_.push_back({Context::kPlain, 0, true});
-          wordStart_ = true;
+        } else if (afterDollar && c == '(') {
+          openSubstitution();
+        } else if (afterDollar && c == '{') {
+          levels_.push_back({Context::kBrace, 0, false, true});
         }
         return;
+      case Context::kBrace:
+        if (top.nameOnly) {
+          // bash reads the subscript of ${name[...]} as arithmetic, which
+          // evaluates names in a value again.
+          const bool nameChar = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '_';
+          top.nameOnly = nameChar;
+          if (c == '[') {
+            Level subscript{Context::kArith, 1};
+            subscript.subscript = true;
+            levels_.push_back(subscript);
+            return;
+          }
+        }
+        if (levels_.back().inDouble) {
+          // Inside "${...}" a quote opens a nested "..." and '...' is text.
+          if (c == '}') {
+            levels_.pop_back();
+          } else if (c == '\\') {
+            escaped_ = true;
+          } else if (c == '"') {
+            levels_.push_back({Context::kDouble});
+          } else if (c == '`') {
+            levels_.push_back({Context::kBackquote});
+          } else if (c == '$') {
+            dollar_ = true;
+          } else if (afterDollar && c == '(') {
+            openSubstitution();
+          } else if (afterDollar && c == '{') {
+            levels_.push_back({Context::kBrace, 0, false, true});
+          }
+          return;
+        }
+        if (c == '}') {
+          levels_.pop_back();
+          return;
+        }
+        break;
       case Context::kPlain:
+        if (justOpened && c == '(' && top.substitution) {
+          // "$((": arithmetic, closed by the matching "))".
+          top = Level{Context::kArith, 2};
+          wordStart_ = false;
+          return;
+        }
+        break;
       case Context::kBackquote:
         break;
     }
+    // Plain text, backquotes and the word of a ${...} outside "...".
     const bool atWordStart = wordStart_;
     wordStart_ = false;
+    const bool afterAngle = angle_;
+    angle_ = false;
+    const bool afterOpenParen = openParen_;
+    openParen_ = false;
+    if (dupWord_) {
+      if (std::string_view(" \t\n;&|<>()").find(c) == std::string_view::npos) {
+        dupSeen_ = true;
+      } else if (dupSeen_ || (c != ' ' && c != '\t')) {
+        dupWord_ = false;
+      }
+    }
+    const bool inBrace = levels_.back().context == Context::kBrace;
     switch (c) {
       case '\\':
         escaped_ = true;
@@ -122,7 +218,7 @@ class ShellText {
         levels_.push_back({Context::kDouble});
         return;
       case '`':
-        if (levels_[top].context == Context::kBackquote) {
+        if (levels_.back().context == Context::kBackquote) {
           levels_.pop_back();
         } else {
           levels_.push_back({Context::kBackquote});
@@ -131,26 +227,62 @@ class ShellText {
       case '$':
         dollar_ = true;
         return;
+      case '{':
+        if (afterDollar) levels_.push_back({Context::kBrace, 0, false, false});
+        return;
       case '#':
-        if (atWordStart) levels_.push_back({Context::kComment});
+        if (atWordStart && !inBrace) levels_.push_back({Context::kComment});
         return;
       case '(':
         if (afterDollar) {
-          levels_.push_back({Context::kPlain, 0, true});
+          openSubstitution();
+        } else if (afterOpenParen) {
+          // "((" opening a command: arithmetic, as "$((".
+          --levels_.back().parens;
+          levels_.push_back({Context::kArith, 2});
         } else {
-          ++levels_[top].parens;
+          ++levels_.back().parens;
+          openParen_ = atWordStart;
         }
         wordStart_ = true;
         return;
       case ')':
-        if (levels_[top].parens > 0) {
-          --levels_[top].parens;
-        } else if (levels_[top].substitution) {
+        if (levels_.back().parens > 0) {
+          --levels_.back().parens;
+          wordStart_ = true;
+        } else if (levels_.back().substitution) {
+          // The word goes on after "$(...)": a '#' there is no comment.
           levels_.pop_back();
+          wordStart_ = false;
+        }
+        return;
+      case '<':
+        if (afterLess && !inBrace) {
+          delimiter_ = Delimiter::kOperator;
+          here_ = HereDocument{};
+        } else {
+          less_ = true;
+          angle_ = true;
         }
         wordStart_ = true;
         return;
-      case ' ': case '\t': case '\n': case ';': case '&': case '|': case '<': case '>':
+      case '&':
+        // The word after ">&" or "<&": bash expands a file name there a
+        // second time.
+        if (afterAngle) {
+          dupWord_ = true;
+          dupSeen_ = false;
+        }
+        wordStart_ = true;
+        return;
+      case '>':
+        angle_ = true;
+        wordStart_ = true;
+        return;
+      case '\n':
+        newline();
+        return;
+      case ' ': case '\t': case ';': case '|':
         wordStart_ = true;
         return;
       default:
@@ -158,106 +290,129 @@ class ShellText {
     }
   }
 
-  // A value from the item or the run: written so that the shell reads back
-  // exactly its characters, whatever context it lands in.
-  void value(std::string_view text) {
-    if (text.empty()) return;
-    const Context context = levels_.back().context;
-    const bool plain = context == Context::kPlain || context == Context::kBackquote;
-    const int backquotes = backquoteDepth();
-    std::string prefix;
-    if (escaped_) {
-      // The backslash before the value escapes its first character. Where
-      // that character is then read literally it is written bare; otherwise
-      // a newline is given to the backslash (the pair is a line
-      // continuation and vanishes), and the value follows in full.
-      escaped_ = false;
-      const char first = text.front();
-      const bool literalAfterBackslash =
-          backquotes == 0 &&
-          ((context == Context::kPlain && first != '\n') ||
-           (context == Context::kDouble && isDoubleSpecial(first)));
-      if (literalAfterBackslash) {
-        prefix += first;
-        text.remove_prefix(1);
-      } else {
-        prefix += '\n';
-      }
-    } else if (dollar_ && !isSafe(text) && (plain || context == Context::kDouble)) {
-      // "$'" and "$(" would give the value a meaning: an empty pair of
-      // double quotes keeps the '$' to itself.
-      prefix += "\"\"";
-    }
-    dollar_ = false;
-    if (plain) wordStart_ = false;
+  // A value from the item or the run.
+  void value(std::string_view value) {
+    if (value.empty()) return;
+    for (char c : value) out_.shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    const std::string name = "QRY_" + std::to_string(out_.variables.size() + 1);
+    const std::string bare = "${" + name + "}";
+    const std::string quoted = "\"" + bare + "\"";
 
-    std::string form;
-    switch (context) {
-      case Context::kComment:
-        // Only a line end would leave the comment.
-        for (char c : text) form += (c == '\n' || c == '\r') ? ' ' : c;
-        break;
+    if (hereBody_) {
+      // What the shell reads on this line, for the delimiter test.
+      if (pending_.front().quoted) {
+        if (holdsControl(value))
+          return fail("a value in a quoted here-document holds a control character");
+        out_.text.append(value);
+        line_.append(value);
+        return;
+      }
+      fixPrefix(0);
+      out_.variables.push_back(name + "=" + std::string(value));
+      out_.text += bare;
+      line_ += bare;
+      return;
+    }
+    if (delimiter_ != Delimiter::kNone) {
+      // A value as the delimiter: the shell sees a quoted word.
+      out_.variables.push_back(name + "=" + std::string(value));
+      out_.text += quoted;
+      here_.word += bare;
+      here_.quoted = true;
+      delimiter_ = Delimiter::kWord;
+      return;
+    }
+    Level& top = levels_.back();
+    top.nameOnly = false;
+    if (dupWord_ && top.context != Context::kComment) {
+      dupSeen_ = true;
+      if (!isInert(value))
+        return fail("a value after >& or <& holds characters other than letters, digits and _@%+=:,./-");
+    }
+    switch (top.context) {
       case Context::kSingle:
-        appendSingleQuoted(form, text);
-        break;
+        if (value.find('\'') != std::string_view::npos || holdsControl(value))
+          return fail("a value inside '...' holds a quote or a control character");
+        out_.text.append(value);
+        return;
+      case Context::kArith:
+        if (!allDigits(value)) return fail("a value in arithmetic (( )) or [ ] is not a number");
+        fixPrefix(backquoteDepth());
+        out_.text.append(value);
+        return;
+      case Context::kComment:
+        out_.text += quoted;
+        return;
       case Context::kDouble:
-        appendDoubleEscaped(form, text);
-        break;
+        fixPrefix(backquoteDepth());
+        out_.variables.push_back(name + "=" + std::string(value));
+        out_.text += bare;
+        return;
+      case Context::kBrace:
+        fixPrefix(backquoteDepth());
+        out_.variables.push_back(name + "=" + std::string(value));
+        out_.text += top.inDouble ? bare : quoted;
+        return;
       case Context::kPlain:
       case Context::kBackquote:
-        if (isSafe(text)) {
-          form.append(text);
-        } else {
-          form += '\'';
-          appendSingleQuoted(form, text);
-          form += '\'';
-        }
-        break;
+        fixPrefix(backquoteDepth());
+        wordStart_ = false;
+        out_.variables.push_back(name + "=" + std::string(value));
+        out_.text += quoted;
+        return;
     }
-    // Inside `...` the shell first takes a backslash away from \\, \` and
-    // \$; one more level of escaping survives that for each enclosing pair.
-    for (int i = 0; i < backquotes; ++i) form = escapeForBackquotes(form);
-    out_ += prefix;
-    out_ += form;
   }
-
-  const std::string& text() const { return out_; }
 
  private:
-  enum class Context { kPlain, kSingle, kDouble, kBackquote, kComment };
+  enum class Context { kPlain, kSingle, kDouble, kBackquote, kComment, kBrace, kArith };
   struct Level {
     Context context;
-    int parens = 0;             // open '(' inside this level
+    int parens = 0;             // open '(' inside this level (kArith: until it closes)
     bool substitution = false;  // opened by "$(" and closed by its ')'
+    bool inDouble = false;      // kBrace: the ${ stands inside "..."
+    bool nameOnly = true;       // kBrace: only the parameter's name so far
+    bool subscript = false;     // kArith: a subscript, closed by ']'
+  };
+  enum class Delimiter { kNone, kOperator, kWord, kSingle, kDouble, kEscape };
+  struct HereDocument {
+    std::string word;
+    bool quoted = false;
+    bool stripTabs = false;
   };
 
-  static bool isDoubleSpecial(char c) { return c == '$' || c == '`' || c == '"' || c == '\\'; }
+  void fail(const char* why) {
+    if (out_.error.empty()) out_.error = why;
+  }
 
-  // The text between single quotes: a quote is closed, escaped, reopened.
-  static void appendSingleQuoted(std::string& out, std::string_view text) {
-    for (char c : text) {
-      if (c == '\'') {
-        out += "'\\''";
-      } else {
-        out += c;
+  void openSubstitution() {
+    levels_.push_back({Context::kPlain, 0, true});
+    justOpened_ = true;
+    wordStart_ = true;
+  }
+
+  // A '\' or '$' of the template right before a value would act on the
+  // reference: the backslash gets a newline (the pair vanishes as a line
+  // continuation) and the '$' becomes "\$", a plain dollar sign. Inside
+  // backquotes each level takes one backslash away first.
+  void fixPrefix(int backquotes) {
+    std::string prefix;
+    if (escaped_) {
+      escaped_ = false;
+      prefix = "\n";
+    } else if (dollar_) {
+      out_.text.pop_back();
+      prefix = "\\$";
+      for (int i = 0; i < backquotes; ++i) {
+        std::string escaped;
+        for (char c : prefix) {
+          if (c == '\\' || c == '`' || c == '$') escaped += '\\';
+          escaped += c;
+        }
+        prefix = escaped;
       }
     }
-  }
-
-  static void appendDoubleEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-      if (isDoubleSpecial(c)) out += '\\';
-      out += c;
-    }
-  }
-
-  static std::string escapeForBackquotes(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-      if (c == '\\' || c == '`' || c == '$') out += '\\';
-      out += c;
-    }
-    return out;
+    dollar_ = false;
+    out_.text += prefix;
   }
 
   int backquoteDepth() const {
@@ -267,11 +422,116 @@ class ShellText {
     return depth;
   }
 
+  // A line end outside quotes: here-documents whose operator stood on the
+  // line begin.
+  void newline() {
+    wordStart_ = true;
+    if (!pending_.empty()) {
+      hereBody_ = true;
+      line_.clear();
+    }
+  }
+
+  // The word after "<<" (or "<<-"): its quotes are removed, and any quoting
+  // makes the body literal.
+  void delimiterChar(char c) {
+    switch (delimiter_) {
+      case Delimiter::kOperator:
+        if (c == '-' && here_.word.empty() && !here_.stripTabs && !started_) {
+          here_.stripTabs = true;
+          return;
+        }
+        if (c == '<' && !started_ && here_.word.empty() && !here_.stripTabs) {
+          // "<<<", a here-string of bash: no document follows.
+          delimiter_ = Delimiter::kNone;
+          return;
+        }
+        if ((c == ' ' || c == '\t') && !started_) return;
+        started_ = true;
+        delimiter_ = Delimiter::kWord;
+        [[fallthrough]];
+      case Delimiter::kWord:
+        if (c == '\'') {
+          here_.quoted = true;
+          delimiter_ = Delimiter::kSingle;
+        } else if (c == '"') {
+          here_.quoted = true;
+          delimiter_ = Delimiter::kDouble;
+        } else if (c == '\\') {
+          here_.quoted = true;
+          delimiter_ = Delimiter::kEscape;
+        } else if (std::string_view(" \t\n;&|<>()").find(c) != std::string_view::npos) {
+          endDelimiter();
+        } else {
+          here_.word += c;
+        }
+        return;
+      case Delimiter::kSingle:
+        if (c == '\'') delimiter_ = Delimiter::kWord;
+        else here_.word += c;
+        return;
+      case Delimiter::kDouble:
+        if (c == '"') delimiter_ = Delimiter::kWord;
+        else here_.word += c;
+        return;
+      case Delimiter::kEscape:
+        here_.word += c;
+        delimiter_ = Delimiter::kWord;
+        return;
+      case Delimiter::kNone:
+        return;
+    }
+  }
+
+  // The delimiter word has ended at c (already written); c is then read as
+  // plain text by the caller.
+  void endDelimiter() {
+    delimiter_ = Delimiter::kNone;
+    started_ = false;
+    pending_.push_back(here_);
+  }
+
+  // A character of a here-document's body: a line equal to the delimiter
+  // ends the document.
+  void bodyChar(char c) {
+    if (c != '\n') {
+      line_ += c;
+      if (!pending_.front().quoted) {
+        const bool wasEscaped = escaped_;
+        escaped_ = !wasEscaped && c == '\\';
+        dollar_ = !wasEscaped && c == '$';
+      }
+      return;
+    }
+    std::string_view line(line_);
+    if (pending_.front().stripTabs)
+      while (!line.empty() && line.front() == '\t') line.remove_prefix(1);
+    if (line == pending_.front().word) {
+      pending_.erase(pending_.begin());
+      if (pending_.empty()) hereBody_ = false;
+    }
+    line_.clear();
+    escaped_ = false;
+    dollar_ = false;
+  }
+
+  BuiltCommand& out_;
   std::vector<Level> levels_{{Context::kPlain}};
-  bool escaped_ = false;   // a backslash waits for the character it escapes
-  bool dollar_ = false;    // the last character was a '$' that may expand
-  bool wordStart_ = true;  // the next character begins a word (for '#')
-  std::string out_;
+  bool escaped_ = false;     // a backslash waits for the character it escapes
+  bool dollar_ = false;      // the last character was a '$' that may expand
+  bool less_ = false;        // the last character was a '<'
+  bool justOpened_ = false;  // the last characters were "$("
+  bool wordStart_ = true;    // the next character begins a word (for '#')
+  bool angle_ = false;       // the last character was '<' or '>'
+  bool openParen_ = false;   // the last character was a '(' opening a command
+  bool dupWord_ = false;     // inside the word after ">&" or "<&"
+  bool dupSeen_ = false;     // that word has begun
+  Delimiter delimiter_ = Delimiter::kNone;
+  bool started_ = false;     // the delimiter word has begun
+  HereDocument here_;
+  std::vector<HereDocument> pending_;  // operators seen, bodies not yet read
+  bool hereBody_ = false;
+  std::string line_;         // the body line read so far
 };
 
 const char* messageForKind(int kind) {
@@ -291,11 +551,83 @@ const char* messageForKind(int kind) {
   }
 }
 
+std::string itemPath(const FoundItem& item) {
+  std::string path = item.directoryPath.str();
+  if (item.inArchive()) path += item.archiveName.str() + "\\";
+  path += item.name;
+  for (char& c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return path;
+}
+
+void reportError(const std::string& message) {
+  if (settings().beepError) beep();
+  printErr("\nERROR! " + message + "\n");
+}
+
+// The item's directory, open: the walk's descriptor, or (outside a walk)
+// the directory opened by its path.
+class ItemDirectory {
+ public:
+  explicit ItemDirectory(const FoundItem& item) {
+    if (item.directoryFd >= 0) {
+      fd_ = item.directoryFd;
+    } else {
+      own_ = std::make_unique<platform::DirectoryHandle>(hostDirectory(item.directoryPath));
+      fd_ = own_->fd();
+    }
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::unique_ptr<platform::DirectoryHandle> own_;
+};
+
+ChildSetup childSetup(const ItemDirectory& directory, const BuiltCommand* command) {
+  ChildSetup setup;
+  setup.directoryFd = directory.fd();
+  if (command != nullptr) setup.variables = command->variables;
+  if (auto path = absolutePathVariable()) setup.variables.push_back("PATH=" + *path);
+  return setup;
+}
+
+// Runs the command (or, for nullptr, an interactive shell) in the item's
+// directory, with the cursor shown while it runs, an error line when it
+// could not be run, and the screen's line count set back when the command
+// changed it.
+void runInItemDirectory(const FoundItem& item, const BuiltCommand* command) {
+  showCursor();
+  const int lines = screenLines();
+  ItemDirectory directory(item);
+  RunAnswer answer = kAnswerNoWorkingDirectory;
+  if (directory.fd() >= 0) {
+    const ChildSetup setup = childSetup(directory, command);
+    answer = command == nullptr ? runInteractiveShell(setup)
+                                : runCommandLine(LumString(command->text), setup);
+  }
+  if (answer == kAnswerNoWorkingDirectory) {
+    reportError("Cannot enter the directory of " + itemPath(item) + "; command not run.");
+  } else if (const char* message = messageForKind(answerKind(answer))) {
+    reportError(message);
+  }
+  printOut("\n");
+  if (screenLines() != lines) setScreenLines(lines);
+  hideCursor();
+}
+
 }  // namespace
 
-LumString buildCommand(const LumString& commandTemplate, const FoundItem& item) {
-  ShellText command;
+BuiltCommand buildCommand(const LumString& commandTemplate, const FoundItem& item) {
+  BuiltCommand built;
+  CommandText command(built);
   const std::string_view text = commandTemplate.view();
+  // The found file as the program: by a path, or the shell would search
+  // PATH for it.
+  if (text.size() >= 2 && text[0] == '%' && (upper(text[1]) == 'N' || upper(text[1]) == 'F')) {
+    command.literal('.');
+    command.literal('/');
+  }
   std::string field;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -324,7 +656,7 @@ LumString buildCommand(const LumString& commandTemplate, const FoundItem& item) 
       for (char f : field) command.literal(f);
     }
   }
-  return LumString(command.text());
+  return built;
 }
 
 LumString confirmationPrompt() {
@@ -335,51 +667,38 @@ LumString confirmationPrompt() {
 
 void executeForItem(const FoundItem& item) {
   Settings& s = settings();
-  const LumString command = buildCommand(s.commandTemplate, item);
-  LumString previous(".");
-  normalize(previous);
+  const BuiltCommand command = buildCommand(s.commandTemplate, item);
+  if (!command.error.empty()) {
+    reportError("Command not run for " + itemPath(item) + ": " + command.error);
+    return;
+  }
 
-  if (s.confirmCommands) {
-    for (;;) {
-      printOut(LumString("\nExecute \"") + command + "\"?\n");
-      writeFoundLine(item);
-      if (s.beepPrompt) beep();
-      const int key = askKey(confirmationPrompt());
-      if (key == 'S' || key == 's') {
-        goToDirectory(item.directoryPath);
-        printErr("\nTo return to SCOUTREL type 'exit' then press <ENTER>.\n");
-        runCommand(LumString(""));
-        continue;
-      }
-      if (key == 'A' || key == 'a') s.confirmCommands = false;
-      if (key == 'Y' || key == 'y' || key == 'A' || key == 'a') {
-        goToDirectory(item.directoryPath);
-        runCommand(command);
-      } else if (key == kKeyEsc) {
-        requestQuit();
-      }
-      break;
+  if (!s.confirmCommands) {
+    if (s.showExecuting) printOut("\nExecuting: " + command.shown + "\n");
+    runInItemDirectory(item, &command);
+    return;
+  }
+  for (;;) {
+    const std::string question = "\nExecute \"" + command.shown + "\"?\n";
+    printOut(question);
+    writeFoundLine(item);
+    // With standard output in a file the user would approve unseen.
+    if (!platform::stdoutIsTerminal()) printErr(question + formatFoundLine(item));
+    if (s.beepPrompt) beep();
+    const int key = askKey(confirmationPrompt());
+    if (key == 'S' || key == 's') {
+      printErr("\nTo return to SCOUTREL type 'exit' then press <ENTER>.\n");
+      runInItemDirectory(item, nullptr);
+      continue;
     }
-  } else {
-    if (s.showExecuting) printOut(LumString("\nExecuting: ") + command + "\n");
-    goToDirectory(item.directoryPath);
-    runCommand(command);
+    if (key == 'A' || key == 'a') s.confirmCommands = false;
+    if (key == 'Y' || key == 'y' || key == 'A' || key == 'a') {
+      runInItemDirectory(item, &command);
+    } else if (key == kKeyEsc) {
+      requestQuit();
+    }
+    break;
   }
-  goToDirectory(previous);
-}
-
-void runCommand(const LumString& command) {
-  showCursor();
-  const int lines = screenLines();
-  const RunAnswer answer =
-      command.isNullOrEmpty() ? runInteractiveShell() : runCommandLine(command);
-  if (const char* message = messageForKind(answerKind(answer))) {
-    if (settings().beepError) beep();
-    printErr(LumString("\nERROR! ") + message + "\n");
-  }
-  printOut("\n");
-  if (screenLines() != lines) setScreenLines(lines);
-  hideCursor();
 }
 
 void setShellPrompt(const LumString& baseName) {

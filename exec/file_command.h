@@ -6,36 +6,62 @@
 //
 // %-codes take the field texts of the found-item line (fieldText), except
 // that %p, %r, %h and %. give host paths ("/home/me/dir") and a backslash
-// right after one of them becomes '/'. Every value taken from the item or
-// the run (codes N F E P R H . : ; S D T A Z) is quoted for the shell unless
-// it consists only of A-Z a-z 0-9 _ @ % + = : , . / -, so a file name is
-// always read back as exactly that name and never as shell syntax. The
-// quoting follows the template's own quotes: inside '...' or "..." (for
-// example from %') or after a backslash the value is written in the form
-// that context needs. Codes for fixed characters (%_ a blank, %' a double
-// quote, %0-%9, %%, any other character) are put in as they are.
+// right after one of them becomes '/'.
+//
+// No value ever becomes shell source. Every value taken from the item or the
+// run (codes N F E P R H . : ; S D T A Z) reaches the child out of band, in
+// an environment variable QRY_<n>, and the command text holds only a
+// reference to it, written for the place it lands so that it expands as one
+// word: "${QRY_1}" in plain text, in $(...) and in backquotes; ${QRY_1}
+// inside "...", inside ${...} and in a here-document. A shell never parses
+// the result of an expansion again, so a name cannot run code whatever the
+// template's quoting. Where a reference cannot expand the value is written in
+// as text only when that is harmless: inside '...' or a quoted
+// here-document when it holds no quote (for '...') and no byte below 0x20;
+// inside $((...)) only when it is all digits; otherwise the item is skipped
+// with an error line. A '$' of the template right before a value is kept as
+// a plain '$'. Codes for fixed characters (%_ a blank, %' a double quote,
+// %0-%9, %%, any other character) are put in as they are, so %_ still
+// separates words. A template that begins with %N or %F (the found file as
+// the program, "/e" alone) runs it as ./NAME: a bare name would be looked up
+// along PATH.
+//
+// The command starts in the item's directory through the walk's open
+// descriptor (fchdir), never by looking the path up again; the program's own
+// directory does not change. PATH reaches the command without empty or
+// relative entries.
 //
 // State: confirmCommands in the settings (cleared by the "All" answer).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/found_item.h"
 #include "core/lum_string.h"
 
-// The command line for item from commandTemplate.
-LumString buildCommand(const LumString& commandTemplate, const FoundItem& item);
+struct BuiltCommand {
+  // The shell source: template text and references to the values.
+  std::string text;
+  // The command as the user thinks of it: the values written in (control
+  // bytes shown as '?'), for the "Execute"/"Executing:" lines.
+  std::string shown;
+  // "QRY_<n>=value" for each reference, in order.
+  std::vector<std::string> variables;
+  // Not empty: the command cannot be built safely for this item, and why.
+  std::string error;
+};
+
+// The command for item from commandTemplate.
+BuiltCommand buildCommand(const LumString& commandTemplate, const FoundItem& item);
 
 // Builds the command for item, asks for confirmation when confirmCommands is
 // set (Y runs it, A runs it and every later one without asking, S starts a
-// shell and asks again, <ESC> is the quit request, anything else skips), and
-// runs it with the item's directory current. The directory that was current
-// before is current again afterwards.
+// shell in the item's directory and asks again, <ESC> is the quit request,
+// anything else skips), and runs it in the item's directory. When standard
+// output is not a terminal the question and the item's line also go to
+// standard error, so the user sees what is being approved.
 void executeForItem(const FoundItem& item);
-
-// Runs one command line through the interpreter, with the cursor shown while
-// it runs, an error message when it could not be run, and the screen's line
-// count set back when the command changed it. An empty command starts an
-// interactive shell.
-void runCommand(const LumString& command);
 
 // Sets PROMPT for child processes to "[" + baseName + "] " and the previous
 // value ("$p$g" when that is unset or empty). Called once at start-up.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "cmdline/settings.h"
 #include "driver/run_state.h"
@@ -60,8 +61,9 @@ class FileCommandTest : public ::testing::Test {
     resetSettings();
   }
 
+  // The command as the echo shows it.
   std::string build(const char* commandTemplate, const FoundItem& item) {
-    return buildCommand(LumString(commandTemplate), item).str();
+    return buildCommand(LumString(commandTemplate), item).shown;
   }
 
   TempTree tree;
@@ -82,12 +84,15 @@ TEST_F(FileCommandTest, TemplateCodesGiveFieldsAndHostPaths) {
       {"%p\\sub\\%n", "@/DIRPATH/sub\\FILENAME.EXT"},  // only right after the code
       {"%h\\x %.\\y", "@/HOME/x @/HOME/y"},
       {"%:%; %s %d %t %a", "C:C 12345 1-1-92 23:59:00 ---A"},
-      {"%f%e|%E|%z|%c|", "FILENAME.EXT|.EXT|||"},
+      {"x %f%e|%E|%z|%c|", "x FILENAME.EXT|.EXT|||"},
       {"100%% %0 %9", "100% %0 %9"},
-      {"%'%n%'", "\"FILENAME.EXT\""},
+      {"x %'%n%'", "x \"FILENAME.EXT\""},
       {"a%\\b", "a\\b"},
       {"run %n%", "run FILENAME.EXT"},
       {"%", ""},
+      // The found file as the program is run by a path to it.
+      {"%N", "./FILENAME.EXT"},
+      {"%f%e -x", "./FILENAME.EXT -x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commandTemplate);
@@ -96,106 +101,65 @@ TEST_F(FileCommandTest, TemplateCodesGiveFieldsAndHostPaths) {
       expected.replace(at, 1, root);
     EXPECT_EQ(build(c.commandTemplate, item), expected);
   }
-}
-
-TEST_F(FileCommandTest, RootsAndQuotedPlaces) {
-  EXPECT_EQ(build("%p\\%n", makeItem("C:\\", "A.TXT")), root + "/A.TXT");
-  EXPECT_EQ(build("%p|%r", makeItem("C:\\", "A.TXT")), root + "|" + root);
-  EXPECT_EQ(build("%p\\%n", makeItem("C:\\MY DIR\\", "A.TXT")), "'" + root + "/MY DIR'/A.TXT");
-  settings().directoriesMode = true;
-  EXPECT_EQ(build("%a", makeItem("C:\\", "SUB")), "'<DIR>'");
-  // The host root itself: no doubled slash.
+  // Roots: no doubled slash; control bytes are shown as '?'.
   platform::loadDriveMap("C=/", tree.root());
   EXPECT_EQ(build("%p\\%n", makeItem("C:\\", "A.TXT")), "/A.TXT");
-  EXPECT_EQ(build("%p", makeItem("C:\\", "A.TXT")), "/");
+  EXPECT_EQ(build("x %p", makeItem("C:\\", "A.TXT")), "x /");
+  EXPECT_EQ(build("x %n", makeItem("C:\\", "a\nb\x1b")), "x a?b?");
 }
 
-TEST_F(FileCommandTest, ValuesAreQuotedForWhereTheyLand) {
+// What the shell gets: references to QRY_<n> in the form the place needs,
+// values written in only where that is harmless, or an error.
+TEST_F(FileCommandTest, ReferencesForWhereTheyLand) {
   static const struct {
     const char* commandTemplate;
     const char* name;
-    const char* expected;
+    const char* text;       // nullptr: the item is refused
+    int variables;          // QRY_<n> passed
   } cases[] = {
-      {"x %n", "safe_@%+=:,.-Name1", "x safe_@%+=:,.-Name1"},
-      {"x %n", "a b", "x 'a b'"},
-      {"x %n", "it's", "x 'it'\\''s'"},
-      {"x %f", "$(rm x).txt", "x '$(rm x)'"},
-      {"x '%n'", "it's", "x 'it'\\''s'"},
-      {"x %'%n%'", "a\"$`\\b c", "x \"a\\\"\\$\\`\\\\b c\""},
-      {"x C:\\%n", "a b", "x C:\\a' b'"},
-      {"x $%n", "a b", "x $\"\"'a b'"},
-      {"x `echo %n`", "a`b", "x `echo 'a\\`b'`"},
-      {"x # %n", "a\nb", "x # a b"},
+      {"x %n", "a b", "x \"${QRY_1}\"", 1},
+      {"x %'a%nb%'", "a b", "x \"a${QRY_1}b\"", 1},
+      {"x C:\\%n", "a b", "x C:\\\n\"${QRY_1}\"", 1},
+      {"x $%n", "a b", "x \\$\"${QRY_1}\"", 1},
+      {"x %'$%n%'", "a b", "x \"\\$${QRY_1}\"", 1},
+      {"x `echo $%n`", "a", "x `echo \\\\\\$\"${QRY_1}\"`", 1},
+      {"x $(echo %n)", "a", "x $(echo \"${QRY_1}\")", 1},
+      {"x # %n", "a\nb", "x # \"${QRY_1}\"", 0},
+      {"x $((1))#%n", "a", "x $((1))#\"${QRY_1}\"", 1},
+      {"x ${X:- #%n}", "a", "x ${X:- #\"${QRY_1}\"}", 1},
+      {"x %'${X:-%n}%'", "a", "x \"${X:-${QRY_1}}\"", 1},
+      {"x %p\\%n", "a", "x \"${QRY_1}\"/\"${QRY_2}\"", 2},
+      {"x '%n'", "a b$(x)", "x 'a b$(x)'", 0},
+      {"x '%n'", "it's", nullptr, 0},
+      {"x '%n'", "a\nb", nullptr, 0},
+      {"x $((%s+1))", "a", "x $((12345+1))", 0},
+      {"x $((%n+1))", "a", nullptr, 0},
+      {"((%n))", "a", nullptr, 0},
+      {"x ${a[%n]}", "a", nullptr, 0},
+      {"x %'${a[%s]}%'", "a", "x \"${a[12345]}\"", 0},
+      {"x ${a:-[%n]}", "a", "x ${a:-[\"${QRY_1}\"]}", 1},
+      {"cat <<E\n%n\nE\n%n", "a", "cat <<E\n${QRY_1}\nE\n\"${QRY_2}\"", 2},
+      {"cat <<-'E' | cat <<F\n\t%n\n\tE\n%n\nF", "a", "cat <<-'E' | cat <<F\n\ta\n\tE\n${QRY_1}\nF", 1},
+      {"cat <<'E'\n%n\nE", "a\nb", nullptr, 0},
+      {"x >&%n", "log.txt", "x >&\"${QRY_1}\"", 1},
+      {"x >& %'%n%'", "$(x)", nullptr, 0},
+      {"x 2>&1 %n", "$(x)", "x 2>&1 \"${QRY_1}\"", 1},
+      {"%n --help", "$(x)", "./\"${QRY_1}\" --help", 1},
   };
-  const FoundItem base = makeItem("C:\\", "");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commandTemplate + std::string(" / ") + c.name);
-    FoundItem item = base;
-    item.name = c.name;
-    EXPECT_EQ(build(c.commandTemplate, item), c.expected);
-  }
-}
-
-// Every hostile name, in every kind of place a template can put it, is
-// read back by the shell as exactly the name, and nothing else runs.
-TEST_F(FileCommandTest, TheShellReadsBackExactlyTheName) {
-  static const char* const names[] = {
-      "plain.txt",      "a b",           "it's",           "x;touch MARK",   "$(touch MARK)",
-      "`touch MARK`",   "a\\",           "\\",             "a\"b",           "x\ntouch MARK #",
-      "'$(touch MARK)'", "\"$(touch MARK)\"", "\\`touch MARK\\`", "-n",      "*",
-      "~",              "$HOME",         "a'b\"c$d`e\\f",  "(touch MARK)",   "{touch,MARK}",
-      "#x",             "\\$(touch MARK)", "\ttab",        "x'",             "'",
-      "\"",             "$",             "`",              "x&&touch MARK",  "a|touch MARK",
-  };
-  static const struct {
-    const char* commandTemplate;
-    const char* expected;  // "@" is the name, "#" the item's host directory; nullptr: no check
-  } templates[] = {
-      {"printf '<%%s>\\n' %n > out", "<@>\n"},
-      {"printf '<%%s>\\n' '%n' > out", "<@>\n"},
-      {"printf '<%%s>\\n' %'%n%' > out", "<@>\n"},
-      {"printf '<%%s>\\n' %'$(printf %%s %n)%' > out", "<@>\n"},
-      {"printf '<%%s>\\n' $(printf %%s %'%n%') > out", nullptr},  // split by the user's $()
-      {"printf '<%%s>\\n' %'`printf %%s %n`%' > out", "<@>\n"},
-      {"printf '<%%s>\\n' X\\%n > out", "<X@>\n"},
-      {"printf '<%%s>\\n' %'\\%n%' > out", "<@>\n"},
-      {"printf '<%%s>\\n' %p\\%n > out", "<#/@>\n"},
-      {"printf '<%%s>\\n' %'%p\\%n%' > out", "<#/@>\n"},
-      {"printf '<%%s>\\n' $%n > out", nullptr},
-      {"printf '<%%s>\\n' %'$%n%' > out", nullptr},
-      {"true # %n", nullptr},
-  };
-  tree.dir("run");
-  const std::string run = root + "/run";
-  const std::string saved = platform::hostWorkingDirectory();
-  platform::changeHostDirectory(run);
-  resetInterpreter();
-  for (const auto& t : templates) {
-    for (const char* name : names) {
-      SCOPED_TRACE(std::string(t.commandTemplate) + " / " + name);
-      FoundItem item = makeItem("C:\\run\\", name);
-      const LumString command = buildCommand(LumString(t.commandTemplate), item);
-      SCOPED_TRACE(command.str());
-      platform::removeTree(run + "/out");
-      EXPECT_EQ(runCommandLine(command), 0);
-      if (t.expected != nullptr) {
-        std::string expected;
-        for (const char* p = t.expected; *p; ++p) {
-          if (*p == '@') {
-            expected += name;
-          } else if (*p == '#') {
-            expected += run;
-          } else {
-            expected += *p;
-          }
-        }
-        EXPECT_EQ(readFile(run + "/out"), expected);
-      }
-      EXPECT_FALSE(platform::pathExists(run + "/MARK"));
-      platform::removeTree(run + "/MARK");
+    const BuiltCommand built = buildCommand(LumString(c.commandTemplate), makeItem("C:\\", c.name));
+    if (c.text == nullptr) {
+      EXPECT_NE(built.error, "");
+      continue;
+    }
+    EXPECT_EQ(built.error, "");
+    EXPECT_EQ(built.text, c.text);
+    ASSERT_EQ(built.variables.size(), static_cast<std::size_t>(c.variables));
+    if (c.variables > 0) {
+      EXPECT_EQ(built.variables.back(), "QRY_" + std::to_string(c.variables) + "=" + c.name);
     }
   }
-  platform::changeHostDirectory(saved);
 }
 
 TEST(ShellPrompt, NamesTheProgramBeforeThePreviousPrompt) {
@@ -282,7 +246,9 @@ TEST_F(ExecuteForItemTest, YesNoAndAllAnswers) {
   const std::string one = tree.path("one");
   const std::string two = tree.path("two");
   EXPECT_EQ(readFile(log), "i1 " + one + "\ni4 " + two + "\ni5 " + one + "\n");
-  EXPECT_EQ(countOf(out, "\nExecute \"echo i"), 4u) << out;
+  // Standard output is no terminal here: each question is also written to
+  // standard error, which the child's output holds as well.
+  EXPECT_EQ(countOf(out, "\nExecute \"echo i"), 8u) << out;
   EXPECT_NE(out.find("\nExecute \"echo i1 $(pwd) >> " + log + "\"?\nC:\\one\\i1\n"),
             std::string::npos)
       << out;
@@ -329,7 +295,34 @@ TEST_F(ExecuteForItemTest, ShellThenTheSameItemAgain) {
   const std::string two = tree.path("two");
   EXPECT_EQ(readFile(log), "shell " + two + " [QRY] $p$g\nagain " + two + "\n");
   EXPECT_EQ(countOf(out, "\nTo return to SCOUTREL type 'exit' then press <ENTER>.\n"), 1u) << out;
-  EXPECT_EQ(countOf(out, "\nExecute \"echo again"), 2u) << out;
+  EXPECT_EQ(countOf(out, "\nExecute \"echo again"), 4u) << out;
+}
+
+TEST_F(ExecuteForItemTest, ADirectoryThatCannotBeEnteredRunsNothing) {
+  // Without search permission (root has it everywhere) or gone.
+  const bool canLock = geteuid() != 0;
+  tree.dir("locked");
+  std::string out = inChild([&](Report&) {
+    settings().confirmCommands = false;
+    settings().commandTemplate = LumString("echo %n >> " + log);
+    executeForItem(makeItem("C:\\gone\\", "a"));
+    if (!canLock) return;
+    platform::DirectoryHandle locked(tree.path("locked"));
+    tree.setMode("locked", 0600);
+    FoundItem item = makeItem("C:\\locked\\", "b");
+    item.directoryFd = locked.fd();
+    executeForItem(item);
+    tree.setMode("locked", 0700);
+  });
+  EXPECT_FALSE(platform::pathExists(log));
+  EXPECT_NE(out.find("ERROR! Cannot enter the directory of C:\\gone\\a; command not run.\n"),
+            std::string::npos)
+      << out;
+  if (canLock) {
+    EXPECT_NE(out.find("ERROR! Cannot enter the directory of C:\\locked\\b; command not run.\n"),
+              std::string::npos)
+        << out;
+  }
 }
 
 TEST_F(ExecuteForItemTest, FailuresAreReportedAndTheDirectoryComesBack) {

@@ -1,7 +1,9 @@
 // The break key: Ctrl-C arrives as SIGINT. The handler only records that a
 // break happened; the program goes on and treats the break as <ESC> at its
-// next key check. While a child program runs the program itself ignores the
-// break, so only the child reacts to it.
+// next key check. While a child program runs the break is still recorded
+// (the child, in the same foreground process group, gets it too), so the
+// search stops when the child returns; only an interactive shell started
+// for the user has the break ignored (ignoreBreak) while it runs.
 //
 // Owned by the platform layer; everything here is process-wide state.
 #pragma once
@@ -17,7 +19,7 @@ void installBreakHandler();
 bool breakPressed();
 void clearBreak();
 
-// For the time a child program runs: breaks neither set the flag nor stop
+// For the time an interactive shell runs: breaks neither set the flag nor stop
 // the program. A caught-but-empty handler is used instead of SIG_IGN because
 // an ignored signal stays ignored across exec, which would make the child
 // deaf to Ctrl-C; a caught one is reset to the default in the child.

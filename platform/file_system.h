@@ -19,12 +19,54 @@ bool isDirectory(const std::string& hostPath);
 // Makes one directory (mode 0777 less the umask); false when it cannot.
 bool makeDirectory(const std::string& hostPath);
 // Makes a new private directory inside parentHostPath with a unique name
-// beginning with prefix; returns its path, or "" when it cannot.
+// beginning with prefix; returns its path, or "" when it cannot. Nothing
+// removes it: prefer TemporaryDirectory.
 std::string makeTemporaryDirectory(const std::string& parentHostPath,
                                    const std::string& prefix = "qry");
+
+// A private temporary directory that is removed with everything in it when
+// the object goes, and also when the process ends any other way (exit,
+// SIGTERM, SIGHUP, SIGQUIT, a crash: see addExitCleanup in terminal.h). It
+// is held by an open descriptor of its parent and its name there, so neither
+// the removal nor a child started in it (fd()) looks its path up again.
+// At most four exist at a time; a fifth is not made (valid() is false).
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory(const std::string& parentHostPath, const std::string& prefix = "qry");
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  bool valid() const { return slot_ >= 0; }
+  // Host path (no trailing slash); "" when not valid.
+  const std::string& path() const { return path_; }
+  // Open descriptor of the directory itself; -1 when not valid.
+  int fd() const { return fd_; }
+  // Removes it now; true when nothing is left.
+  bool remove();
+
+ private:
+  int slot_ = -1;
+  int fd_ = -1;
+  std::string path_;
+};
 // Removes the path and, for a directory, everything in it. Symbolic links are
 // removed as links, never followed. True when nothing is left.
 bool removeTree(const std::string& hostPath);
+
+// An open directory (read-only, close-on-exec), closed when the object
+// goes; fd() is -1 when it could not be opened.
+class DirectoryHandle {
+ public:
+  explicit DirectoryHandle(const std::string& hostPath);
+  ~DirectoryHandle();
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
 
 // Canonical absolute path (symbolic links resolved); "" when it cannot be
 // resolved (missing, or a component not searchable).

@@ -1,9 +1,15 @@
 #include "platform/file_system.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "platform/child_testutil.h"
+#include "platform/process.h"
 #include "tests/testkit/fixture.h"
 
 namespace {
@@ -67,6 +73,54 @@ TEST(FileSystem, MakesDirectoriesAndTemporaryOnes) {
   EXPECT_EQ(first.rfind(tree.root() + "/qx", 0), 0u);
   EXPECT_TRUE(platform::isDirectory(second));
   EXPECT_EQ(platform::makeTemporaryDirectory(tree.path("missing")), "");
+}
+
+TEST(FileSystem, TemporaryDirectoryGoesWithEverythingInIt) {
+  testkit::TempTree tree;
+  tree.dir("tmp");
+  std::string path;
+  {
+    platform::TemporaryDirectory made(tree.path("tmp"), "qx");
+    ASSERT_TRUE(made.valid());
+    path = made.path();
+    EXPECT_EQ(path.rfind(tree.path("tmp") + "/qx", 0), 0u);
+    tree.file(path.substr(tree.root().size() + 1) + "/deep/er/file", "x");
+    tree.setMode(path.substr(tree.root().size() + 1) + "/deep", 0500);
+    tree.symlink(path.substr(tree.root().size() + 1) + "/out", tree.root());
+  }
+  EXPECT_FALSE(platform::pathExists(path));
+  EXPECT_TRUE(std::filesystem::is_empty(tree.path("tmp")));
+  EXPECT_TRUE(platform::isDirectory(tree.root())) << "a link inside is not followed";
+  EXPECT_FALSE(platform::TemporaryDirectory(tree.path("missing")).valid());
+}
+
+// Ended by a signal while an archiver writes into it: the archiver is ended
+// first, then the directory is removed; no terminal is involved.
+TEST(FileSystem, TemporaryDirectoryGoesWhenTheProgramIsEndedBySignal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    testkit::TempTree tree;
+    tree.dir("tmp");
+    const std::string started = tree.path("started");
+    childtest::Child child([&](childtest::Report& report) {
+      platform::TemporaryDirectory made(tree.path("tmp"));
+      CHILD_CHECK(report, made.valid());
+      platform::ChildRequest request;
+      request.program = "/bin/sh";
+      request.arguments = {"sh", "-c", "echo $$ > \"$0\"; while :; do : > busy; done", started};
+      request.directoryFd = made.fd();
+      request.endWithProgram = true;
+      platform::runChild(request);
+      report.fail("the program was not ended");
+    });
+    for (int i = 0; i < 500 && testkit::readFile(started).empty(); ++i) usleep(10000);
+    const pid_t writer = std::stoi("0" + testkit::readFile(started));
+    ASSERT_NE(writer, 0);
+    kill(child.pid(), sig);
+    EXPECT_EQ(child.wait(10000), 128 + sig);
+    EXPECT_TRUE(std::filesystem::is_empty(tree.path("tmp")));
+    EXPECT_NE(kill(writer, 0), 0) << "the writer was ended";
+  }
 }
 
 TEST(FileSystem, RealPathAndWorkingDirectory) {

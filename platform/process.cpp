@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include "platform/break_signal.h"
 #include "platform/console_io.h"
@@ -93,17 +95,18 @@ int waitForChild(pid_t pid) {
   }
 }
 
-// While a child runs it owns the terminal and the break key; both come back
-// when it has ended.
+// While a child runs it owns the terminal (and, for an interactive shell,
+// the break key); both come back when it has ended.
 class ChildScope {
  public:
-  ChildScope() : keyMode_(inKeyMode()) {
+  explicit ChildScope(bool ignoreBreakKey)
+      : keyMode_(inKeyMode()), ignoreBreak_(ignoreBreakKey) {
     flushOut();
     if (keyMode_) restoreTerminal();
-    ignoreBreak();
+    if (ignoreBreak_) ignoreBreak();
   }
   ~ChildScope() {
-    restoreBreak();
+    if (ignoreBreak_) restoreBreak();
     if (keyMode_) enterKeyMode();
   }
   ChildScope(const ChildScope&) = delete;
@@ -111,7 +114,83 @@ class ChildScope {
 
  private:
   bool keyMode_;
+  bool ignoreBreak_;
 };
+
+// The running child that must not outlive the program (endWithProgram), for
+// the exit cleanup; 0 when there is none.
+volatile sig_atomic_t gEndablePid = 0;
+// The process that started it (a forked copy of the program must leave it).
+volatile sig_atomic_t gEndableParent = 0;
+
+// Async-signal-safe: kill, waitpid and nanosleep only. The child gets a
+// moment to end on SIGTERM before it is killed.
+void endRunningChild() {
+  const pid_t pid = gEndablePid;
+  if (pid <= 0 || gEndableParent != ::getpid()) return;
+  gEndablePid = 0;
+  ::kill(pid, SIGTERM);
+  const struct timespec pause = {0, 20 * 1000 * 1000};
+  for (int i = 0; i < 100; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
+    ::nanosleep(&pause, nullptr);
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Holds off the signals whose handler ends the running child, so the child
+// is registered before any of them can be handled.
+class EndSignalsBlock {
+ public:
+  explicit EndSignalsBlock(bool active) : active_(active) {
+    if (!active_) return;
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~EndSignalsBlock() {
+    if (active_) sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  EndSignalsBlock(const EndSignalsBlock&) = delete;
+  EndSignalsBlock& operator=(const EndSignalsBlock&) = delete;
+  // The mask the child starts with: the program's own from before.
+  const sigset_t* childMask() const { return active_ ? &previous_ : nullptr; }
+
+ private:
+  bool active_;
+  sigset_t previous_;
+};
+
+bool sameName(const std::string& entry, const char* other) {
+  const std::size_t equals = entry.find('=');
+  if (equals == std::string::npos) return false;
+  return std::strncmp(entry.c_str(), other, equals + 1) == 0;
+}
+
+// The environment block: the given list or the program's own, with the
+// extra variables put in place of any of the same name.
+std::vector<char*> environmentBlock(const ChildRequest& request) {
+  std::vector<char*> block;
+  auto overridden = [&request](const char* entry) {
+    for (const std::string& extra : request.extraEnvironment)
+      if (sameName(extra, entry)) return true;
+    return false;
+  };
+  if (request.environment != nullptr) {
+    for (const std::string& entry : *request.environment)
+      if (!overridden(entry.c_str())) block.push_back(const_cast<char*>(entry.c_str()));
+  } else {
+    for (char** entry = environ; *entry != nullptr; ++entry)
+      if (!overridden(*entry)) block.push_back(*entry);
+  }
+  for (const std::string& extra : request.extraEnvironment)
+    block.push_back(const_cast<char*>(extra.c_str()));
+  block.push_back(nullptr);
+  return block;
+}
 
 }  // namespace
 
@@ -133,13 +212,16 @@ ChildResult runChild(const ChildRequest& request) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  if (request.directoryFd >= 0 && !canEnterDirectory(request.directoryFd)) {
+    result.status = ChildResult::Status::kNoDirectory;
+    result.error = errno;
+    return result;
+  }
+
   std::vector<char*> envp;
   char** childEnvironment = environ;
-  if (request.environment != nullptr) {
-    envp.reserve(request.environment->size() + 1);
-    for (const std::string& entry : *request.environment)
-      envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
+  if (request.environment != nullptr || !request.extraEnvironment.empty()) {
+    envp = environmentBlock(request);
     childEnvironment = envp.data();
   }
 
@@ -152,28 +234,61 @@ ChildResult runChild(const ChildRequest& request) {
   for (int stream = 0; stream < 3 && rc == 0; ++stream) {
     if (files.fd(stream) >= 0) rc = posix_spawn_file_actions_adddup2(&actions, files.fd(stream), stream);
   }
+  if (rc == 0 && request.directoryFd >= 0)
+    rc = posix_spawn_file_actions_addfchdir_np(&actions, request.directoryFd);
   if (rc != 0) {
     posix_spawn_file_actions_destroy(&actions);
     result.error = rc;
     return result;
   }
 
+  if (request.endWithProgram) {
+    static const bool registered = (addExitCleanup(endRunningChild, ExitCleanupStage::kChildren), true);
+    (void)registered;
+  }
+
   {
-    ChildScope scope;
+    ChildScope scope(request.ignoreBreak);
     pid_t pid = -1;
-    // glibc reports a failed exec (missing file, no permission, not an
-    // executable format) as posix_spawn's own answer.
-    rc = posix_spawn(&pid, request.program.c_str(), &actions, nullptr, argv.data(),
-                     childEnvironment);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_t* usedAttributes = nullptr;
+    {
+      EndSignalsBlock block(request.endWithProgram);
+      if (block.childMask() != nullptr && posix_spawnattr_init(&attributes) == 0) {
+        usedAttributes = &attributes;
+        posix_spawnattr_setsigmask(&attributes, block.childMask());
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+      }
+      // glibc reports a failed exec (missing file, no permission, not an
+      // executable format) or a failed fchdir as posix_spawn's own answer.
+      rc = posix_spawn(&pid, request.program.c_str(), &actions, usedAttributes, argv.data(),
+                       childEnvironment);
+      if (rc == 0 && request.endWithProgram) {
+        gEndableParent = ::getpid();
+        gEndablePid = pid;
+      }
+    }
+    if (usedAttributes != nullptr) posix_spawnattr_destroy(usedAttributes);
     if (rc == 0) {
       result.status = ChildResult::Status::kRan;
       result.exitCode = waitForChild(pid);
+      gEndablePid = 0;
     } else {
       result.error = rc;
     }
   }
   posix_spawn_file_actions_destroy(&actions);
   return result;
+}
+
+bool canEnterDirectory(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return ::faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
 }
 
 bool isExecutableFile(const std::string& hostPath) {

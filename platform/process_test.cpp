@@ -166,7 +166,8 @@ TEST(Process, EnvironmentListReplacesTheProgramsOwn) {
 
 // On a terminal in key mode: the child gets the terminal as the user had it,
 // key mode comes back afterwards, and a break while the child runs reaches
-// only the child.
+// the child and is recorded for the search (unless the child is an
+// interactive shell, where Ctrl-C only cancels a line).
 TEST(Process, ChildGetsTheTerminalAndTheBreakKey) {
   Pty pty;
   Child child(
@@ -183,8 +184,14 @@ TEST(Process, ChildGetsTheTerminalAndTheBreakKey) {
         CHILD_CHECK(report, !(mode.c_lflag & ICANON));
 
         // The child breaks its whole process group, as Ctrl-C does: the
-        // child dies of it, the program does not even notice.
+        // child dies of it, the program goes on and has the break recorded.
         result = runChild(shell("kill -INT 0; sleep 1; exit 0"));
+        CHILD_CHECK(report, result.exitCode == 128 + SIGINT);
+        CHILD_CHECK(report, breakPressed());
+        clearBreak();
+        ChildRequest interactive = shell("kill -INT 0; sleep 1; exit 0");
+        interactive.ignoreBreak = true;
+        result = runChild(interactive);
         CHILD_CHECK(report, result.exitCode == 128 + SIGINT);
         CHILD_CHECK(report, !breakPressed());
         // Afterwards a break is recorded again.

@@ -86,6 +86,17 @@ void restoreForExit() {
   }
 }
 
+// The exit cleanups, by stage; written only with the guarded signals
+// blocked, read by the handlers.
+constexpr int kMaxCleanups = 8;
+void (*gCleanups[2][kMaxCleanups])() = {};
+volatile sig_atomic_t gCleanupCount[2] = {0, 0};
+
+void runExitCleanups() {
+  for (int stage = 0; stage < 2; ++stage)
+    for (int i = 0; i < gCleanupCount[stage]; ++i) gCleanups[stage][i]();
+}
+
 bool isFault(int sig) {
   return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
 }
@@ -93,6 +104,7 @@ bool isFault(int sig) {
 extern "C" void onFatalSignal(int sig, siginfo_t* info, void*) {
   int savedErrno = errno;
   restoreForExit();
+  runExitCleanups();
   // Hand the signal to whatever was there before (the default action, or a
   // sanitizer's reporter). A fault raised by the processor recurs when the
   // handler returns; any other signal is raised again and delivered as soon
@@ -138,7 +150,10 @@ extern "C" void onStop(int, siginfo_t*, void*) {
   errno = savedErrno;
 }
 
-void restoreAtExit() { restoreForExit(); }
+void restoreAtExit() {
+  restoreForExit();
+  runExitCleanups();
+}
 
 // Holds off the guarded signals (and Ctrl-Z) while the shared state changes.
 class SignalBlock {
@@ -285,6 +300,17 @@ bool enterKeyMode() {
 }
 
 bool inKeyMode() { return gKeyModeOn != 0; }
+
+void addExitCleanup(void (*cleanup)(), ExitCleanupStage stage) {
+  installGuards();
+  SignalBlock block;
+  const int s = stage == ExitCleanupStage::kChildren ? 0 : 1;
+  for (int i = 0; i < gCleanupCount[s]; ++i)
+    if (gCleanups[s][i] == cleanup) return;
+  if (gCleanupCount[s] == kMaxCleanups) return;
+  gCleanups[s][gCleanupCount[s]] = cleanup;
+  gCleanupCount[s] = gCleanupCount[s] + 1;
+}
 
 void restoreTerminal() {
   if (!gKeyModeOn) return;

@@ -8,7 +8,9 @@
 // (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL), which then take their previous
 // action. Ctrl-Z (SIGTSTP) gives the terminal back while the job is stopped
 // and takes key mode again when the job continues in the foreground. A cursor
-// hidden with hideCursor() is shown again on the same paths.
+// hidden with hideCursor() is shown again on the same paths, and the exit
+// cleanups (addExitCleanup) run on them too: they end a child that writes
+// into a temporary directory and remove that directory.
 //
 // The key terminal is standard input when that is a terminal, else
 // /dev/tty; without either there is no keyboard.
@@ -58,5 +60,13 @@ bool inKeyMode();
 // enterKeyMode() may be called again afterwards. The state is left alone when
 // something else (another program on the same terminal) has changed it since.
 void restoreTerminal();
+
+// Work that must be done on every way out of the process (normal exit,
+// SIGTERM, SIGHUP, SIGQUIT and the crash signals), also when no terminal is
+// used. cleanup must be async-signal-safe and cheap when there is nothing to
+// do. Children are ended before files are removed. Adding one installs the
+// guards; up to 8 cleanups, each added once.
+enum class ExitCleanupStage { kChildren, kFiles };
+void addExitCleanup(void (*cleanup)(), ExitCleanupStage stage);
 
 }  // namespace platform

@@ -2,7 +2,11 @@
 // the real archivers (zip, arj, arc, jlha), member filters, text found in
 // members through extraction with 7zz and arc, members that cannot be
 // extracted, the archive extension list, and the summary's archive lines.
-// A test whose tools are missing is skipped (CI installs them).
+// A test whose tools are missing is skipped (CI installs them). Archivers
+// that hang let Ctrl-C and the end signals arrive during an extraction.
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,7 +20,9 @@
 
 namespace {
 
+using testkit::PtySession;
 using testkit::RunOptions;
+using testkit::runQry;
 using testkit::runQryOn;
 
 bool onPath(const std::string& tool) {
@@ -207,6 +213,84 @@ TEST_F(HandMadeArchiveTest, ExtensionListAndColumnLayout) {
       << r.out;
   EXPECT_NE(std::string::npos, r.out.find("IN.ARJ      1   1-1-92 12:00 *ARJ C:\\ [c.arj]\n"))
       << r.out;
+}
+
+// Extraction with an archiver that is slow or planted: three archives, so a
+// search that missed a break would go on to the others.
+class ExtractionSignalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.dir("tmp");
+    tree.dir("bin");
+    for (const char* name : {"root/a.zip", "root/b.zip", "root/c.zip"})
+      tree.file(name, test_archives::zip({{"IN.TXT", "needle"}}));
+  }
+  // A 7zz on PATH before the real one; it notes that it ran.
+  void fakeSevenZip(const std::string& body) {
+    tree.file("bin/7zz", "#!/bin/sh\necho ran >> " + tree.path("ran") + "\n" + body + "\n");
+    tree.setMode("bin/7zz", 0755);
+  }
+  RunOptions options() {
+    RunOptions o;
+    o.env["QRYDRIVES"] = "C:=" + tree.path("root");
+    o.env["QRYTMP"] = tree.path("tmp");
+    o.env["PATH"] = tree.path("bin") + ":" + std::getenv("PATH");
+    return o;
+  }
+  std::string ran() { return testkit::readFile(tree.path("ran")); }
+
+  testkit::TempTree tree;
+};
+
+TEST_F(ExtractionSignalTest, CtrlCDuringAnArchiverEndsTheSearch) {
+  fakeSevenZip("sleep 5");
+  PtySession pty({"C:\\*.*", "/z.", "/$needle", "/fs!"}, options());
+  for (int i = 0; i < 500 && ran().empty(); ++i) usleep(10000);
+  ASSERT_EQ("ran\n", ran()) << pty.screen();
+  pty.send("\x03");
+  EXPECT_EQ(100, pty.wait()) << pty.screen();
+  EXPECT_NE(std::string::npos, pty.screen().find("* Search aborted before complete.")) << pty.screen();
+  EXPECT_EQ("ran\n", ran()) << "no archiver after the break";
+  EXPECT_TRUE(std::filesystem::is_empty(tree.path("tmp")));
+}
+
+TEST_F(ExtractionSignalTest, EndSignalsDuringExtractionLeaveNoTemporaryDirectory) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    std::remove(tree.path("ran").c_str());
+    // The archiver ends its parent, the search, and keeps writing.
+    fakeSevenZip("kill -" + std::to_string(sig) +
+                 " $PPID\nwhile :; do for a in \"$@\"; do case \"$a\" in -o*) : > \"${a#-o}/IN.TXT\";; "
+                 "esac; done; done");
+    auto r = runQry({"C:\\*.*", "/z.", "/$needle", "/fs!"}, options());
+    EXPECT_EQ(128 + sig, r.exitCode) << r.err;
+    EXPECT_EQ("ran\n", ran());
+    EXPECT_TRUE(std::filesystem::is_empty(tree.path("tmp")));
+  }
+}
+
+// 7zz planted in the current directory and beside the archives, with "."
+// and an empty entry in PATH: only the one along PATH's absolute entries
+// runs.
+TEST_F(ExtractionSignalTest, PlantedArchiversNeverRun) {
+  if (!onPath("7zz") || !onPath("zip")) GTEST_SKIP() << "7zz or zip is not installed";
+  tree.file("src/IN.TXT", "needle\n");
+  for (const char* name : {"a.zip", "b.zip", "c.zip"}) {
+    std::remove(tree.path(std::string("root/") + name).c_str());
+    std::string command = "cd '" + tree.path("src") + "' && zip -q ../root/" + name + " IN.TXT";
+    ASSERT_EQ(0, std::system(command.c_str()));
+  }
+  const std::string plant = "#!/bin/sh\ntouch " + tree.path("MARK") + "\n";
+  for (const char* where : {"work/7zz", "root/7zz"}) {
+    tree.file(where, plant);
+    tree.setMode(where, 0755);
+  }
+  RunOptions o = options();
+  o.env["PATH"] = ".::" + std::string(std::getenv("PATH"));
+  o.workingDirectory = tree.path("work");
+  auto r = runQryOn("C:=" + tree.path("root"), {"C:\\*.*", "/z.", "/$needle", "/fpZ\\N", "/fs!"}, o);
+  EXPECT_EQ("a.zip\\IN.TXT\nb.zip\\IN.TXT\nc.zip\\IN.TXT\n", r.out) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(tree.path("MARK")));
 }
 
 }  // namespace
