@@ -191,7 +191,7 @@ void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
   std::vector<platform::DirEntry>& entries = listing.entries();
   if (std::none_of(entries.begin(), entries.end(), isFile)) return;
   if (!reader_) reader_ = std::make_unique<ArchiveReader>();
-  reader_->setDirectory(item_.directoryPath, listing.hostPath(), listing.fd());
+  reader_->setDirectory(item_.directoryPath, hostPath_, listing.fd());
   reader_->setExtensions(flags_.archiveExtensions);
   item_.container = reader_.get();
   for (platform::DirEntry& entry : entries) {

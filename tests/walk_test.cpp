@@ -286,4 +286,14 @@ TEST(NamesOnOutput, ControlBytesAndQuotesKeepOneLinePerItem) {
   EXPECT_EQ(records, expected) << r.out;
 }
 
+TEST(DeepTree, ArchiveMembersBelowTheStartAreExtractedFromTheirOwnDirectory) {
+  TempTree tree;
+  tree.file("sub/deeper/m.txt", "a needle in a member");
+  const std::string zip = "cd " + tree.path("sub/deeper") + " && zip -q a.zip m.txt && rm m.txt";
+  ASSERT_EQ(0, std::system(zip.c_str())) << zip;
+  auto r = runQryOn("C:=" + tree.root(), {"C:\\*.txt", "/z", "/$needle", "/fp", "/fs!"});
+  EXPECT_EQ(r.out, "C:\\sub\\deeper\\m.txt\n") << r.err;
+  EXPECT_EQ(r.exitCode, 1);
+}
+
 }  // namespace
