@@ -43,16 +43,18 @@ bool DirectorySearch::searchTree(const LumString& path) {
     mask = path;
   }
   normalize(dir);
-  // Printed paths spell each directory as the host does, whatever case the
-  // user typed.
-  programPath_ = platform::hostSpelledPath(dir.str());
-  if (programPath_.empty()) programPath_ = dir.str();
-  startDirectory_ = programPath_;
-  std::string programDir = programPath_;
+  std::string programDir = dir.str();
   // The host path of the root is its own; below it the trailing backslash
   // would name an empty last component.
   if (programDir.size() > 3) programDir.pop_back();
   hostPath_ = platform::toHostPath(programDir);
+  // Printed paths spell each directory as the host does, whatever case the
+  // user typed; taken from the host path itself, so they name the directory
+  // that is walked.
+  programPath_ = platform::programPathOnDrive(programDir[0], hostPath_);
+  if (programPath_.empty()) programPath_ = programDir;
+  if (programPath_.back() != '\\') programPath_ += '\\';
+  startDirectory_ = programPath_;
   stack_.clear();
   firstOpen_ = 0;
   stack_.emplace_back();

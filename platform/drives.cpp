@@ -300,20 +300,15 @@ std::string toHostPath(const std::string& programPath) {
   return host;
 }
 
-std::string hostSpelledPath(const std::string& programPath) {
+std::string programPathOnDrive(char letter, const std::string& hostPath) {
   ensureDriveMap();
-  ParsedProgramPath parsed = parseProgramPath(programPath);
-  if (parsed.drive < 0 || !state().drives[parsed.drive].exists) return "";
-  const Drive& d = state().drives[parsed.drive];
-  std::string host = d.root;
-  if (parsed.rest.empty() || !isSeparator(parsed.rest[0]))
-    appendComponents(host, d.root.size(), d.current);
-  appendComponents(host, d.root.size(), parsed.rest);
-  std::string out(1, static_cast<char>('A' + parsed.drive));
+  int index = letterIndex(letter);
+  if (index < 0 || !state().drives[index].exists) return "";
+  const Drive& d = state().drives[index];
+  if (rootCovers(d.root, hostPath) == std::string::npos) return "";
+  std::string out(1, static_cast<char>('A' + index));
   out += ":\\";
-  std::string rest = belowRoot(d, host);
-  if (!rest.empty()) out += rest;
-  if (!programPath.empty() && isSeparator(programPath.back()) && out.back() != '\\') out += '\\';
+  out += belowRoot(d, hostPath);
   return out;
 }
 
