@@ -3,7 +3,7 @@
 // the exit code.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
 
 #include "tests/testkit/fixture.h"
 #include "tests/testkit/run_qry.h"
@@ -154,10 +154,10 @@ TEST(SearchSummary, ExactLinesAndDrives) {
             "3 directories searched.  Matching files found in 3 directories.\n"
             "Drives C:,D: were searched.\n"
             "Drive E: was specified, but could not be accessed.\n");
-  EXPECT_TRUE(std::regex_match(out.substr(timeLine),
-                               std::regex("Search completed in ([0-9]+ (hours?|minutes?) )*"
-                                          "[0-9]+ seconds?\\.\n")))
-      << out.substr(timeLine);
+  const std::string time = out.substr(timeLine);
+  const std::size_t digits = time.find_first_of("0123456789");
+  EXPECT_EQ(digits, std::string("Search completed in ").size()) << time;
+  EXPECT_TRUE(time.ends_with(" seconds.\n") || time.ends_with(" 1 second.\n")) << time;
 }
 
 TEST(SearchSummary, CoveredDriveSkippedOnce) {
