@@ -21,9 +21,9 @@ void removeAll(std::string& text, char c) { std::erase(text, c); }
 
 // The directory a drive item starts at, as a canonical program path with a
 // trailing backslash: the canonical root, then the start path. A start path
-// that begins with a period is taken from the drive's current directory, as
-// the walk takes it; "." and ".." components are resolved (never above the
-// drive's root) so that two spellings of one directory compare equal.
+// without a leading backslash is taken from the drive's current directory,
+// as the walk takes it; "." and ".." components are resolved (never above
+// the drive's root) so that two spellings of one directory compare equal.
 std::string startKey(const DriveItem& item) {
   if (item.realRoot.isNullOrEmpty()) return "";
   std::string start = item.startPath.str();
@@ -43,7 +43,7 @@ std::string startKey(const DriveItem& item) {
       parts.push_back(std::move(part));
     }
   };
-  if (!start.empty() && start[0] == '.') apply(platform::currentDirectory(item.name.charAt(1)));
+  if (start.empty() || start[0] != '\\') apply(platform::currentDirectory(item.name.charAt(1)));
   apply(start);
   std::string key = item.realRoot.str();
   for (const std::string& part : parts) key += part + "\\";
@@ -102,9 +102,7 @@ DriveItem makeDriveItem(char letter, bool isExplicit, const LumString& startPath
   if (!root.empty() && root.back() != '\\') root += '\\';
   item.realRoot = LumString(root);
   item.isExplicit = isExplicit;
-  std::string start = startPath.str();
-  if (!start.empty() && start[0] == '\\') start.erase(0, 1);
-  item.startPath = LumString(start);
+  item.startPath = LumString(startPath.str());
   item.recursive = recursive;
   return item;
 }
@@ -137,6 +135,13 @@ DriveSelection selectDrives(const LumString& driveSpec, const LumString& startPa
       wildcard = false;
     }
   }
+
+  // A letter named twice ("CC:", "C-DC:") is searched once, where it first
+  // stands.
+  std::string once;
+  for (char letter : named)
+    if (once.find(letter) == std::string::npos) once += letter;
+  named = once;
 
   auto& table = result.table;
   // Named drives first, so that a drive the wildcard picks is compared with

@@ -24,7 +24,9 @@ struct DriveItem {
   // exist), and such an item neither covers nor is covered.
   LumString realRoot;
   bool isExplicit = false;  // named in the list, not chosen by the wildcard
-  LumString startPath;      // the PathSpec without its leading backslash
+  // The PathSpec: from the root when it begins with a backslash ("\DIR\"),
+  // else from the drive's current directory (".\", "..\X\").
+  LumString startPath;
   bool recursive = true;
 };
 
@@ -51,8 +53,8 @@ DriveSelection selectDrives(const LumString& driveSpec, const LumString& startPa
 // ("X-" is "XYZ").
 LumString expandDriveList(const LumString& text);
 
-// The drive item for a letter: name, canonical root, start path (one leading
-// backslash removed) and the recursive flag.
+// The drive item for a letter: name, canonical root, start path and the
+// recursive flag.
 DriveItem makeDriveItem(char letter, bool isExplicit, const LumString& startPath,
                         bool recursive);
 

@@ -137,6 +137,11 @@ TEST_F(DriveSelectionTest, ListsRangesAndTheWildcard) {
       // Characters that are not letters stay for the search to report.
       {"C1*", nullptr, false, "C1DEFGMUZ"},
       {"C?D", nullptr, false, "C?D"},
+      // A letter named again is searched once, where it first stands.
+      {"CC", nullptr, false, "C"},
+      {"C-DC", nullptr, false, "CD"},
+      {"DCD*", nullptr, false, "DCEFGMUZ"},
+      {"*", "C-FC", false, "CDEF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.spec) + " /:*" + (c.wildcardList ? c.wildcardList : ""));
@@ -165,7 +170,7 @@ TEST_F(DriveSelectionTest, ItemsRecordNameRootStartAndOrigin) {
   EXPECT_FALSE(c->isExplicit);
   EXPECT_EQ(c->name.str(), "C:");
   EXPECT_EQ(c->realRoot.str(), "C:\\");
-  EXPECT_EQ(c->startPath.str(), "WORK\\");
+  EXPECT_EQ(c->startPath.str(), "\\WORK\\");
   EXPECT_FALSE(c->recursive);
   EXPECT_EQ(makeDriveItem('d', true, LumString("\\"), true).realRoot.str(), "C:\\sub\\");
 }
@@ -252,20 +257,23 @@ TEST(IsCoveredBy, CanonicalStartDirectories) {
     bool recursiveB;
     bool covered;
   } cases[] = {
-      {"C:\\DATA\\", "", "C:\\", "", true, true},
-      {"C:\\", "", "C:\\DATA\\", "", true, false},
-      {"C:\\DATA\\", "", "C:\\", "", false, false},
-      {"C:\\DATA\\", "", "C:\\DATA\\", "", false, true},
-      {"C:\\DATA2\\", "", "C:\\DATA\\", "", true, false},
-      {"C:\\DATA\\", "SUB\\", "C:\\", "DATA\\", true, true},
-      {"C:\\DATA\\", "SUB", "C:\\", "DATA", true, true},
-      {"C:\\", "SUBX", "C:\\", "SUB", true, false},
-      {"C:\\DATA\\", "X\\..\\", "C:\\DATA\\", "", false, true},
-      {"C:\\DATA\\", "..\\..\\", "C:\\DATA\\", "", false, true},
+      {"C:\\DATA\\", "\\", "C:\\", "\\", true, true},
+      {"C:\\", "\\", "C:\\DATA\\", "\\", true, false},
+      {"C:\\DATA\\", "\\", "C:\\", "\\", false, false},
+      {"C:\\DATA\\", "\\", "C:\\DATA\\", "\\", false, true},
+      {"C:\\DATA2\\", "\\", "C:\\DATA\\", "\\", true, false},
+      {"C:\\DATA\\", "\\SUB\\", "C:\\", "\\DATA\\", true, true},
+      {"C:\\DATA\\", "\\SUB", "C:\\", "\\DATA", true, true},
+      {"C:\\", "\\SUBX", "C:\\", "\\SUB", true, false},
+      {"C:\\DATA\\", "\\X\\..\\", "C:\\DATA\\", "\\", false, true},
+      // ".." at the root stays there; ".config" is a name.
+      {"C:\\DATA\\", "\\..\\..\\", "C:\\DATA\\", "\\", false, true},
+      {"C:\\", "\\.config\\", "C:\\", "\\", true, true},
+      {"C:\\", "\\", "C:\\", "\\.config\\", true, false},
       // A drive without a canonical root takes no part.
-      {"", "", "", "", true, false},
-      {"C:\\", "", "", "", true, false},
-      {"", "", "C:\\", "", true, false},
+      {"", "\\", "", "\\", true, false},
+      {"C:\\", "\\", "", "\\", true, false},
+      {"", "\\", "C:\\", "\\", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rootA) + c.startA + " by " + c.rootB + c.startB);

@@ -109,7 +109,8 @@ void normalize(LumString& path) {
 
   // Apply the components in order, as the host resolves them: "." and
   // empty components (doubled backslashes) name the same directory and are
-  // dropped, so "A\.\.." is the root and "A\\.." is too.
+  // dropped, so "A\.\.." is the root and "A\\.." is too; ".." at the root
+  // stays there.
   std::vector<std::string_view> kept;
   std::string_view rest = whole;
   while (!rest.empty()) {
@@ -118,11 +119,8 @@ void normalize(LumString& path) {
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (kept.empty()) {
-        path = LumString("");
-        return;
-      }
-      kept.pop_back();
+      // The root's parent is the root itself, as on the host.
+      if (!kept.empty()) kept.pop_back();
       continue;
     }
     kept.push_back(part);

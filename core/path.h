@@ -38,10 +38,9 @@ LumString setDrive(const LumString& path, int drive = 0);
 // Makes path, in place, absolute and normalized: "X:\DIR\SUB\" with the
 // drive letter upper case, a trailing backslash and no "." or ".."
 // components; a relative path is taken from the current directory of its
-// drive. Empty when ".." would climb above the root.
+// drive. ".." at the root stays at the root.
 void normalize(LumString& path);
 // Makes path's drive and directory current and returns the previous current
 // directory, normalized. Platform failures are not reported: the drive may
-// then have changed while the directory did not. A path that normalizes to
-// nothing changes nothing.
+// then have changed while the directory did not.
 LumString goToDirectory(const LumString& path);

@@ -135,9 +135,9 @@ TEST_F(PathOnDrives, Normalize) {
       {"D:", "D:\\A\\B\\"},
       {"d:x\\..\\y", "D:\\A\\B\\y\\"},
       {"c:\\dos\\.", "C:\\dos\\"},  // case kept but for the drive letter
-      {"C:\\..", ""},                 // above the root
-      {"..\\..", ""},
-      {"C:\\A\\..\\..\\B", ""},
+      {"C:\\..", "C:\\"},  // the root's parent is the root
+      {"..\\..\\..", "C:\\"},
+      {"C:\\A\\..\\..\\B", "C:\\B\\"},
       {".\\.\\X", "C:\\WORK\\X\\"},  // every "." goes
       {"C:\\.\\", "C:\\"},
       {"C:\\A\\.\\..", "C:\\"},
@@ -166,8 +166,8 @@ TEST_F(PathOnDrives, GoToDirectory) {
       {"C:\\WORK\\Sub\\", 'C', "WORK\\Sub", "A\\B", "C:\\"},
       {"d:\\a", 'D', "WORK\\Sub", "A", "C:\\WORK\\Sub\\"},  // found ignoring case
       {"C:\\.config\\app", 'C', ".config\\app", "A", "D:\\A\\"},
-      {"C:\\..", 'C', ".config\\app", "A", "C:\\.config\\app\\"},  // nowhere to go
       {"..", 'C', ".config", "A", "C:\\.config\\app\\"},
+      {"C:\\..\\.config", 'C', ".config", "A", "C:\\.config\\"},  // ".." at the root stays
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.path);

@@ -12,6 +12,7 @@
 #include "driver/keys.h"
 #include "driver/key_check.h"
 #include "driver/progress_sink.h"
+#include "driver/run_state.h"
 #include "driver/search_criteria.h"
 #include "exec/file_command.h"
 #include "filters/or_string.h"
@@ -32,6 +33,11 @@ void outOfMemory() {
 }  // namespace
 
 void installOutOfMemoryHandler() { std::set_new_handler(outOfMemory); }
+
+int Application::exitCode() const {
+  if (exitBase_ == 0 && runState().runFailed) return 2;
+  return exitBase_ + exitAdd_;
+}
 
 Application::Application(int argc, const char* const* argv,
                          const LumString& defaultBaseName, const LumString& title)

@@ -25,8 +25,9 @@ class Application : public ArgumentList, private SearchReceiver {
   Application& operator=(const Application&) = delete;
 
   void run();
-  // Exit base (0, 100 or 200) plus exit add (0, 1 or 3).
-  int exitCode() const { return exitBase_ + exitAdd_; }
+  // Exit base (0, 100 or 200) plus exit add (0, 1 or 3); 2 for a run that
+  // was not aborted but could not do what was asked.
+  int exitCode() const;
 
   // "\n" title " " version "\n\n" on standard error.
   void showTitleBanner() const;

@@ -10,12 +10,17 @@
 #include "platform/attributes.h"
 #include "platform/dir_listing.h"
 #include "platform/drives.h"
+#include "platform/file_system.h"
 
 namespace {
 
 constexpr std::uint8_t kDirectoryAndHidden = platform::kAttrDirectory | platform::kAttrHidden;
 
 bool isMatchAllMask(const std::string& mask) { return mask == "*.*" || mask == "*"; }
+
+// Directory descriptors the walk keeps open at most; deeper than this the
+// ancestors' are released and got back on the way up.
+constexpr std::size_t kOpenDirectoryLimit = 32;
 
 }  // namespace
 
@@ -25,7 +30,7 @@ DirectorySearch::DirectorySearch(SearchCriteria& criteria, SearchReceiver& recei
 
 DirectorySearch::~DirectorySearch() = default;
 
-void DirectorySearch::searchTree(const LumString& path) {
+bool DirectorySearch::searchTree(const LumString& path) {
   stop = stopSubdirectories = stopDirectory = stopArchive = false;
   LumString dir;
   LumString mask;
@@ -38,19 +43,41 @@ void DirectorySearch::searchTree(const LumString& path) {
     mask = path;
   }
   normalize(dir);
-  item_.directoryPath = dir;
-  platform::DirectoryListing listing;
   std::string programDir = dir.str();
   // The host path of the root is its own; below it the trailing backslash
   // would name an empty last component.
   if (programDir.size() > 3) programDir.pop_back();
-  listing.open(platform::toHostPath(programDir));
-  walk(listing, mask.str());
+  hostPath_ = platform::toHostPath(programDir);
+  // Printed paths spell each directory as the host does, whatever case the
+  // user typed; taken from the host path itself, so they name the directory
+  // that is walked.
+  programPath_ = platform::programPathOnDrive(programDir[0], hostPath_);
+  if (programPath_.empty()) programPath_ = programDir;
+  if (programPath_.back() != '\\') programPath_ += '\\';
+  startDirectory_ = programPath_;
+  stack_.clear();
+  firstOpen_ = 0;
+  stack_.emplace_back();
+  Frame& first = stack_.back();
+  if (!first.listing.open(hostPath_) && !platform::isDirectory(hostPath_)) {
+    stack_.clear();
+    return false;
+  }
+  first.programLength = programPath_.size();
+  first.hostLength = hostPath_.size();
+  const std::string maskText = mask.str();
+  enter(first, maskText);
+  while (!stack_.empty()) {
+    if (stop || !descendNext(maskText)) leave();
+  }
+  return true;
 }
 
-void DirectorySearch::walk(platform::DirectoryListing& listing, const std::string& mask) {
+void DirectorySearch::enter(Frame& frame, const std::string& mask) {
   stopSubdirectories = stopDirectory = stopArchive = false;
-  item_.hostDirectory = listing.hostPath();
+  platform::DirectoryListing& listing = frame.listing;
+  item_.directoryPath = LumString(programPath_);
+  item_.hostDirectory = hostPath_;
   item_.directoryFd = listing.fd();
   if (reportDirectories) stop = receiver_.onEvent(kEventDirectory, item_) != 0;
 
@@ -58,22 +85,74 @@ void DirectorySearch::walk(platform::DirectoryListing& listing, const std::strin
   bool listFiles = !flags_.directoriesMode;
   if (!directoryTestOff && !criteria_.testDirectory(item_.directoryPath)) {
     listFiles = listDirectories = false;
-  } else if (flags_.onlyHiddenDirectories && (listFiles || listDirectories)) {
-    // Only entries of hidden directories are listed; a root never is one.
-    LumString::Pos length = item_.directoryPath.length();
-    bool hidden = false;
-    if (length >= 4) {
-      LumString inner = item_.directoryPath.left(length - 1);
-      hidden = namePart(inner).charAt(1) == '.';
-    }
-    if (!hidden) listFiles = listDirectories = false;
+  } else if (flags_.onlyHiddenDirectories && !inHiddenDirectory()) {
+    listFiles = listDirectories = false;
   }
 
   if (!stop && (listFiles || listDirectories) && !flags_.onlyArchives)
     listingPass(listing, mask, listFiles, listDirectories);
   if (flags_.searchArchives && !stop) archivePass(listing);
-  if (!stop && !stopSubdirectories && flags_.recursive) subdirectoryPass(listing, mask);
+  frame.descend = !stop && !stopSubdirectories && flags_.recursive;
   stopSubdirectories = false;
+}
+
+// Only entries of hidden directories are listed; a root never is one.
+bool DirectorySearch::inHiddenDirectory() const {
+  if (programPath_.size() < 4) return false;
+  std::size_t slash = programPath_.rfind('\\', programPath_.size() - 2);
+  return programPath_[slash + 1] == '.';
+}
+
+bool DirectorySearch::descendNext(const std::string& mask) {
+  Frame* frame = &stack_.back();
+  if (!frame->descend || stopSubdirectories) return false;
+  platform::DirectoryListing& listing = frame->listing;
+  std::vector<platform::DirEntry>& entries = listing.entries();
+  while (frame->nextEntry < entries.size()) {
+    platform::DirEntry& entry = entries[frame->nextEntry++];
+    if (!(entry.attributes & platform::kAttrDirectory)) continue;
+    if (!platform::attributesWanted(entry.attributes, kDirectoryAndHidden)) continue;
+    if (entry.noDescend) continue;
+    if (!flags_.searchHiddenDirectories) {
+      // Without hidden directories only plain directories are entered, so
+      // a read-only one is skipped too; that needs the entry's mode.
+      listing.fillDetails(entry);
+      if (entry.attributes != platform::kAttrDirectory) continue;
+    }
+    programPath_.resize(frame->programLength);
+    programPath_.append(entry.name);
+    programPath_ += '\\';
+    hostPath_.resize(frame->hostLength);
+    if (hostPath_ != "/") hostPath_ += '/';
+    hostPath_.append(entry.name);
+
+    Frame child;
+    child.listing.openChild(listing, entry.name, hostPath_);
+    child.programLength = programPath_.size();
+    child.hostLength = hostPath_.size();
+    stack_.push_back(std::move(child));
+    // Only the deepest directories keep their descriptors; the current one
+    // and its parent always do.
+    if (stack_.size() - firstOpen_ > kOpenDirectoryLimit &&
+        stack_[firstOpen_].listing.releaseDescriptor())
+      ++firstOpen_;
+    enter(stack_.back(), mask);
+    return true;
+  }
+  return false;
+}
+
+void DirectorySearch::leave() {
+  std::size_t top = stack_.size() - 1;
+  if (top > 0 && top - 1 < firstOpen_) {
+    // A parent that cannot be found again where it was (the tree changed
+    // under the walk) ends its own walk and so, in turn, its ancestors'.
+    Frame& parent = stack_[top - 1];
+    if (!parent.listing.reopenFromChild(stack_[top].listing)) parent.descend = false;
+    firstOpen_ = top - 1;
+  }
+  stack_.pop_back();
+  if (firstOpen_ > stack_.size()) firstOpen_ = stack_.size();
 }
 
 void DirectorySearch::listingPass(platform::DirectoryListing& listing,
@@ -114,7 +193,7 @@ void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
   std::vector<platform::DirEntry>& entries = listing.entries();
   if (std::none_of(entries.begin(), entries.end(), isFile)) return;
   if (!reader_) reader_ = std::make_unique<ArchiveReader>();
-  reader_->setDirectory(item_.directoryPath, listing.hostPath(), listing.fd());
+  reader_->setDirectory(item_.directoryPath, hostPath_, listing.fd());
   reader_->setExtensions(flags_.archiveExtensions);
   item_.container = reader_.get();
   for (platform::DirEntry& entry : entries) {
@@ -144,25 +223,4 @@ void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
   }
   item_.container = nullptr;
   item_.archiveName = LumString("");
-}
-
-void DirectorySearch::subdirectoryPass(platform::DirectoryListing& listing,
-                                       const std::string& mask) {
-  const LumString parentPath = item_.directoryPath;
-  for (platform::DirEntry& entry : listing.entries()) {
-    if (stop || stopSubdirectories) break;
-    if (!(entry.attributes & platform::kAttrDirectory)) continue;
-    if (!platform::attributesWanted(entry.attributes, kDirectoryAndHidden)) continue;
-    if (entry.noDescend) continue;
-    if (!flags_.searchHiddenDirectories) {
-      // Without hidden directories only plain directories are entered, so
-      // a read-only one is skipped too; that needs the entry's mode.
-      listing.fillDetails(entry);
-      if (entry.attributes != platform::kAttrDirectory) continue;
-    }
-    platform::DirectoryListing child;
-    child.openChild(listing, entry.name);
-    item_.directoryPath = parentPath + std::string(entry.name) + "\\";
-    walk(child, mask);
-  }
 }

@@ -7,20 +7,22 @@
 //
 // Each directory is read from the host once (sorted), and that one listing
 // serves all three passes; subdirectories are opened relative to their
-// parent's descriptor.
+// parent's descriptor. The walk keeps its own stack of listings rather than
+// recursing, so a tree is as deep as memory allows; only the deepest few
+// directories keep their descriptors open, an ancestor's being got back
+// through ".." when the walk returns to it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/found_item.h"
 #include "core/lum_string.h"
 #include "filters/wild_string.h"
 
-namespace platform {
-class DirectoryListing;
-}
+#include "platform/dir_listing.h"
 class ArchiveReader;
 class SearchCriteria;
 struct SearchFlags;
@@ -42,10 +44,14 @@ class DirectorySearch {
   DirectorySearch(SearchCriteria& criteria, SearchReceiver& receiver, SearchFlags& flags);
   ~DirectorySearch();
 
-  // path is a directory followed by a mask, e.g. "C:\DIR\*.*".
-  void searchTree(const LumString& path);
+  // path is a directory followed by a mask, e.g. "C:\DIR\*.*". False, with
+  // nothing reported, when the directory does not exist.
+  bool searchTree(const LumString& path);
 
   FoundItem& item() { return item_; }
+  // The start directory of the last searchTree as a normalized program
+  // path, spelt as the host spells it where it exists.
+  const std::string& startDirectory() const { return startDirectory_; }
 
   // Report switches.
   bool reportRejected = true;
@@ -63,11 +69,37 @@ class DirectorySearch {
   std::uint8_t fileAttributes = 0x27;
 
  private:
-  void walk(platform::DirectoryListing& listing, const std::string& mask);
+  // One directory on the walk's stack: its listing, how far the
+  // subdirectory pass has come, and where its paths end.
+  struct Frame {
+    platform::DirectoryListing listing;
+    std::size_t nextEntry = 0;
+    std::size_t programLength = 0;
+    std::size_t hostLength = 0;
+    bool descend = false;
+  };
+
+  // Reports the directory on top of the stack and runs its listing and
+  // archive passes; decides whether its subdirectories are walked.
+  void enter(Frame& frame, const std::string& mask);
+  // The next subdirectory of the top frame to walk, pushed and entered;
+  // false when the frame has none left.
+  bool descendNext(const std::string& mask);
+  // Pops the top frame, first getting its parent's descriptor back.
+  void leave();
   void listingPass(platform::DirectoryListing& listing, const std::string& mask,
                    bool listFiles, bool listDirectories);
   void archivePass(platform::DirectoryListing& listing);
-  void subdirectoryPass(platform::DirectoryListing& listing, const std::string& mask);
+  bool inHiddenDirectory() const;
+
+  std::vector<Frame> stack_;
+  // Frames below this index have released their descriptors.
+  std::size_t firstOpen_ = 0;
+  // The current directory's program path (with a trailing backslash) and
+  // host path; each frame records where its own ends.
+  std::string programPath_;
+  std::string hostPath_;
+  std::string startDirectory_;
 
   SearchCriteria& criteria_;
   SearchReceiver& receiver_;

@@ -29,6 +29,9 @@ struct RunState {
   bool aborted = false;
   bool gotoTriggered = false;
   bool insideArchive = false;
+  // The run could not do what was asked: its output could not be written,
+  // or no selected drive had the start directory (exit code 2).
+  bool runFailed = false;
   // Found items printed since the last pager prompt.
   std::uint64_t linesSincePause = 0;
 };

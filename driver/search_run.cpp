@@ -60,6 +60,14 @@ bool listingNeedsDetails() {
   return false;
 }
 
+// Output that can no longer be written ends the walk at once: what follows
+// would be lost.
+bool outputLost() {
+  if (platform::outputState() == platform::OutputState::kOk) return false;
+  runState().stopDrive = true;
+  return true;
+}
+
 }  // namespace
 
 void Application::prepareStart(LumString& driveSpec, LumString& startPath) {
@@ -138,6 +146,8 @@ void Application::driveLoop(const DriveSelection& selection) {
   RunState& state = runState();
   RunStatistics& stats = runStatistics();
   const LumString& list = selection.driveList;
+  bool anyStart = false;
+  bool startSpelled = false;
   for (LumString::Pos i = 1; i <= list.length() && !state.stopDrive; ++i) {
     char letter = list.charAt(i);
     LumString spec = LumString(letter) + ":";
@@ -148,9 +158,22 @@ void Application::driveLoop(const DriveSelection& selection) {
       state.inaccessibleDrives += spec + ",";
       continue;
     }
-    LumString p = item->startPath + s.searchMask;
-    LumString path = p.charAt(1) == '.' ? spec + p : spec + "\\" + p;
-    search_->searchTree(path);
+    // An absolute start path keeps its backslash, so only ".\" and "..\"
+    // starts are taken from the drive's current directory.
+    if (!search_->searchTree(spec + item->startPath + s.searchMask)) {
+      std::string missing = search_->startDirectory();
+      if (missing.size() > 3) missing.pop_back();
+      printErr("ERROR! Directory " + missing + " not found.\n");
+      continue;
+    }
+    anyStart = true;
+    if (!startSpelled && item->startPath.charAt(1) == '\\') {
+      // The summary names the start directory as the host spells it.
+      startSpelled = true;
+      std::string spelled = search_->startDirectory().substr(2);
+      if (spelled.size() > 1) spelled.pop_back();
+      state.startDirectory = spelled == "\\" ? LumString("") : LumString(spelled);
+    }
     if (state.skipDrive) {
       state.skipDrive = false;
       state.stopDrive = false;
@@ -158,6 +181,7 @@ void Application::driveLoop(const DriveSelection& selection) {
     }
     state.searchedDrives += spec + ",";
   }
+  if (!anyStart && !list.isNullOrEmpty()) state.runFailed = true;
   if (stats.itemsFound > stats.foundAtLastDirectory) ++stats.directoriesWithMatches;
   if (stats.itemsFoundInArchives > stats.foundInArchivesAtLastCheck)
     ++stats.archivesWithMatches;
@@ -169,6 +193,7 @@ int Application::onEvent(int kind, FoundItem& item) {
   RunState& state = runState();
   RunStatistics& stats = runStatistics();
   checkKeys(*search_);
+  if (outputLost()) return 1;
   if (kind == kEventDirectory) {
     state.insideArchive = false;
     if (s.showMeter) meterShow(item.directoryPath);
@@ -269,6 +294,7 @@ int Application::onFound(FoundItem& item) {
     if (s.onePerArchive && stats.foundInArchive >= 1) search_->stopArchive = true;
   }
   if (s.findOneOnly || state.gotoTriggered) state.stopDrive = true;
+  if (outputLost()) return 1;
   return state.stopDrive ? 1 : 0;
 }
 
@@ -298,10 +324,11 @@ void Application::finalActions() {
   if (s.waitAtExit) askKey(LumString("Press any key to exit..."));
   platform::restoreTerminal();
   platform::flushOut();
-  if (platform::outputState() == platform::OutputState::kFailed) {
-    // A full disk or a failing device must not pass as a good run.
+  // A full disk or a failing device must not pass as a good run; a reader
+  // that went away (| head) is no error to print, but the run is not whole.
+  if (platform::outputState() != platform::OutputState::kOk) state.runFailed = true;
+  if (platform::outputState() == platform::OutputState::kFailed)
     printErr("\nERROR! Output could not be written: " + platform::outputErrorText() + "\n");
-  }
 }
 
 void Application::goToLastFound() {

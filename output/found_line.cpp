@@ -217,6 +217,43 @@ void appendLayoutField(std::string& out, char c, const FoundItem& item, Layout l
   }
 }
 
+// Field codes whose text comes from the host's names and paths.
+bool isHostText(char c) {
+  switch (c) {
+    case 'E':
+    case 'F':
+    case 'N':
+    case 'P':
+    case 'R':
+    case 'Z':
+    case '.':
+    case 'H':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A name may hold any byte but '/' and NUL. Control bytes would break the
+// line apart or drive the terminal, so they show as '?'; in the comma
+// layout an embedded double quote is doubled, so a CSV reader gets the name
+// back whole.
+void cleanHostText(std::string& out, std::size_t start, bool comma) {
+  std::size_t quotes = 0;
+  for (std::size_t i = start; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c < 0x20 || c == 0x7F) out[i] = '?';
+    else if (c == '"') ++quotes;
+  }
+  if (!comma || quotes == 0) return;
+  std::string field = out.substr(start);
+  out.resize(start);
+  for (char c : field) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+}
+
 std::string gLineBuffer;
 
 }  // namespace
@@ -305,14 +342,17 @@ void appendFoundLine(std::string& out, const FoundItem& item) {
   for (std::size_t i = 0; i < format.size(); ++i) {
     const char c = format[i];
     if (layout == Layout::Comma) out += '"';
+    const std::size_t start = out.size();
     if (i == nameField) {
       appendName(out, item, layout);
+      cleanHostText(out, start, layout == Layout::Comma);
       i += 2;
     } else if (layout == Layout::Batch && isDigit(c)) {
       out += '%';
       out += c;
     } else {
       appendLayoutField(out, c, item, layout);
+      if (isHostText(c)) cleanHostText(out, start, layout == Layout::Comma);
     }
     const bool last = i + 1 >= format.size();
     if (layout == Layout::Comma) {

@@ -24,7 +24,9 @@ LumString fieldText(char code, const FoundItem& item);
 // Appends the same text to out; the allocation-free form behind fieldText.
 void appendFieldText(std::string& out, char code, const FoundItem& item);
 
-// The whole line for item in the current layout, with its line end.
+// The whole line for item in the current layout, with its line end. Names
+// and paths show control bytes as '?'; the comma layout doubles a double
+// quote inside them.
 std::string formatFoundLine(const FoundItem& item);
 
 // Appends that line (with its line end) to out.

@@ -250,6 +250,30 @@ TEST_F(FoundLine, SpecialFormatCharacters) {
   EXPECT_STREQ(settings().formatString.text(), "P\\N");
 }
 
+TEST_F(FoundLine, ControlBytesAndQuotesInNames) {
+  item.name = "a\nb\"c,\x7F.t\tx";
+  item.directoryPath = "C:\\D\rIR\\\"Q\\";
+  static const struct {
+    char type;
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {'P', "P\\N", "C:\\D?IR\\\"Q\\a?b\"c,?.t?x\n"},
+      {'B', "1_P\\N", "%1 C:\\D?IR\\\"Q\\a?b\"c,?.t?x\n"},
+      {'C', "N", " a?b\"c,?.t?x\n"},
+      {'C', "F E", " a?b\"c,?   .t?x\n"},
+      // One quoted field per value, embedded quotes doubled.
+      {',', "NP", "\"a?b\"\"c,?.t?x\",\"C:\\D?IR\\\"\"Q\\\"\n"},
+      {',', "F.E", "\"a?b\"\"c,?.t?x\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.type) + " " + c.format);
+    EXPECT_EQ(line(c.type, c.format), c.expected);
+  }
+  // A command gets the name as it is: it must reach the very file.
+  EXPECT_EQ(fieldText('N', item).str(), item.name);
+}
+
 TEST_F(FoundLine, LongLinesAreNotCut) {
   std::string deep = "C:";
   while (deep.size() < 2000) deep += "\\a-directory-with-a-long-name";

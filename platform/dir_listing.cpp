@@ -70,6 +70,8 @@ DirectoryListing::~DirectoryListing() { reset(); }
 
 DirectoryListing::DirectoryListing(DirectoryListing&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      device_(other.device_),
+      inode_(other.inode_),
       hostPath_(std::move(other.hostPath_)),
       checkPseudoMounts_(other.checkPseudoMounts_),
       names_(std::move(other.names_)),
@@ -80,6 +82,8 @@ DirectoryListing& DirectoryListing::operator=(DirectoryListing&& other) noexcept
   if (this != &other) {
     reset();
     fd_ = std::exchange(other.fd_, -1);
+    device_ = other.device_;
+    inode_ = other.inode_;
     hostPath_ = std::move(other.hostPath_);
     checkPseudoMounts_ = other.checkPseudoMounts_;
     // Moving a vector keeps its heap block, so the names stay where the
@@ -94,6 +98,7 @@ DirectoryListing& DirectoryListing::operator=(DirectoryListing&& other) noexcept
 void DirectoryListing::reset() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  device_ = inode_ = 0;
   hostPath_.clear();
   checkPseudoMounts_ = false;
   names_.clear();
@@ -115,17 +120,43 @@ bool DirectoryListing::open(const std::string& hostPath) {
   return read();
 }
 
-bool DirectoryListing::openChild(const DirectoryListing& parent, std::string_view name) {
+bool DirectoryListing::openChild(const DirectoryListing& parent, std::string_view name,
+                                 std::string_view hostPath) {
   std::string child(name);
-  std::string path = parent.childPath(name);
   int parentFd = parent.fd();
   reset();
   if (parentFd < 0) return false;
   fd_ = openDirectoryAt(parentFd, child.c_str(), O_NOFOLLOW);
   if (fd_ < 0) return false;
-  hostPath_ = std::move(path);
-  checkPseudoMounts_ = holdsPseudoMountPoint(hostPath_);
+  std::string path(hostPath);
+  checkPseudoMounts_ = holdsPseudoMountPoint(path);
+  if (checkPseudoMounts_) hostPath_ = std::move(path);
   return read();
+}
+
+bool DirectoryListing::releaseDescriptor() {
+  if (fd_ < 0) return true;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return false;
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  ::close(fd_);
+  fd_ = -1;
+  return true;
+}
+
+bool DirectoryListing::reopenFromChild(const DirectoryListing& child) {
+  if (fd_ >= 0) return true;
+  if (child.fd_ < 0) return false;
+  int fd = openDirectoryAt(child.fd_, "..", 0);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
 }
 
 std::string DirectoryListing::childPath(std::string_view name) const {

@@ -7,8 +7,12 @@
 //
 // The listing owns its directory descriptor while it is open, so a child can
 // be opened relative to it (openChild) and files in it can be opened by name
-// (InputFile::openAt). Masks are not applied here: callers match names with
-// the program's own patterns.
+// (InputFile::openAt). A deep walk may release the descriptor of a listing
+// whose entries it still needs and get it back later from a child by "..",
+// checked against the device and inode it had (releaseDescriptor,
+// reopenFromChild), so the number of open descriptors stays bounded at any
+// depth. Masks are not applied here: callers match names with the program's
+// own patterns.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +73,20 @@ class DirectoryListing {
   // entries, when it cannot be opened or read. Reopening reuses the buffers.
   bool open(const std::string& hostPath);
   // Reads the subdirectory name of parent, relative to parent's descriptor,
-  // never through a symbolic link.
-  bool openChild(const DirectoryListing& parent, std::string_view name);
+  // never through a symbolic link. hostPath is the child's host path, used
+  // to recognise mount points below it; the listing keeps it only then, so
+  // a walk thousands of levels deep holds no path per level.
+  bool openChild(const DirectoryListing& parent, std::string_view name,
+                 std::string_view hostPath);
+  // Closes the descriptor but keeps the entries, remembering which
+  // directory it was. False when it could not be identified (the descriptor
+  // stays open then).
+  bool releaseDescriptor();
+  // Gets the released descriptor back as the parent ("..") of child, an
+  // open listing of one of this listing's subdirectories. False, and still
+  // released, when that parent is not the directory this listing was (it
+  // was moved or replaced meanwhile).
+  bool reopenFromChild(const DirectoryListing& child);
   // Releases the descriptor and the entries.
   void close();
 
@@ -78,7 +94,9 @@ class DirectoryListing {
   std::vector<DirEntry>& entries() { return entries_; }
   // The directory's descriptor (-1 when not open).
   int fd() const { return fd_; }
-  // Host path of the directory, without a trailing slash (except "/").
+  // Host path of the directory, without a trailing slash (except "/"), as
+  // given to open(); for a child only when mount points lie below it, else
+  // empty.
   const std::string& hostPath() const { return hostPath_; }
   // Host path of an entry of this directory.
   std::string childPath(std::string_view name) const;
@@ -98,6 +116,9 @@ class DirectoryListing {
   void reset();
 
   int fd_ = -1;
+  // Identity of a released directory, checked when it is reopened.
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
   std::string hostPath_;
   bool checkPseudoMounts_ = false;
   std::vector<char> names_;  // the name arena, each name NUL-terminated

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -148,16 +149,45 @@ TEST_F(ListingTest, ChildOpensRelativeToTheParentButNeverThroughALink) {
   DirectoryListing parent;
   ASSERT_TRUE(parent.open(tree_.path("dir")));
   DirectoryListing child;
-  ASSERT_TRUE(child.openChild(parent, "sub"));
-  EXPECT_EQ(child.hostPath(), tree_.path("dir/sub"));
+  ASSERT_TRUE(child.openChild(parent, "sub", tree_.path("dir/sub")));
+  // Without mount points below it a child keeps no path.
+  EXPECT_EQ(child.hostPath(), "");
   EXPECT_EQ(namesOf(child), std::vector<std::string>{"inner.txt"});
   EXPECT_GE(child.fd(), 0);
 
-  EXPECT_FALSE(child.openChild(parent, "link_dir"));
+  EXPECT_FALSE(child.openChild(parent, "link_dir", tree_.path("dir/link_dir")));
   EXPECT_TRUE(child.entries().empty());
   EXPECT_EQ(child.fd(), -1);
-  EXPECT_FALSE(child.openChild(parent, "plain.txt"));
-  EXPECT_FALSE(child.openChild(parent, "missing"));
+  EXPECT_FALSE(child.openChild(parent, "plain.txt", tree_.path("dir/plain.txt")));
+  EXPECT_FALSE(child.openChild(parent, "missing", tree_.path("dir/missing")));
+}
+
+TEST(DirectoryListing, ReleasedDescriptorComesBackOnlyForTheSameDirectory) {
+  testkit::TempTree tree;
+  tree.file("a/b/c/x.txt");
+  tree.file("a/y.txt");
+  tree.dir("elsewhere");
+  DirectoryListing a;
+  ASSERT_TRUE(a.open(tree.path("a")));
+  DirectoryListing b;
+  ASSERT_TRUE(b.openChild(a, "b", tree.path("a/b")));
+  ASSERT_TRUE(a.releaseDescriptor());
+  EXPECT_EQ(a.fd(), -1);
+  EXPECT_EQ(namesOf(a), (std::vector<std::string>{"b", "y.txt"}));
+  ASSERT_TRUE(a.reopenFromChild(b));
+  ASSERT_GE(a.fd(), 0);
+  // The descriptor is the directory's again: entries are examined through it.
+  DirEntry& y = a.entries()[1];
+  a.fillDetails(y);
+  EXPECT_TRUE(y.hasDetails);
+
+  // Moved away meanwhile: ".." of the child is another directory now.
+  DirectoryListing c;
+  ASSERT_TRUE(c.openChild(b, "c", tree.path("a/b/c")));
+  ASSERT_TRUE(b.releaseDescriptor());
+  ASSERT_EQ(::rename(tree.path("a/b/c").c_str(), tree.path("elsewhere/c").c_str()), 0);
+  EXPECT_FALSE(b.reopenFromChild(c));
+  EXPECT_EQ(b.fd(), -1);
 }
 
 TEST(DirectoryListing, UnreadableOrMissingDirectoryGivesNothing) {

@@ -300,6 +300,18 @@ std::string toHostPath(const std::string& programPath) {
   return host;
 }
 
+std::string programPathOnDrive(char letter, const std::string& hostPath) {
+  ensureDriveMap();
+  int index = letterIndex(letter);
+  if (index < 0 || !state().drives[index].exists) return "";
+  const Drive& d = state().drives[index];
+  if (rootCovers(d.root, hostPath) == std::string::npos) return "";
+  std::string out(1, static_cast<char>('A' + index));
+  out += ":\\";
+  out += belowRoot(d, hostPath);
+  return out;
+}
+
 std::string toProgramPath(const std::string& hostPath) {
   ensureDriveMap();
   std::string clean = cleanHostPath(hostPath);

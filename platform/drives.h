@@ -49,6 +49,11 @@ bool changeDirectory(const std::string& programPath);
 // taken from X:'s current directory, and a path without a drive is on the
 // current drive. Both '\' and '/' separate components.
 std::string toHostPath(const std::string& programPath);
+// The program path of a host path on the given drive, spelt as the host
+// spells it: "C:\DOC" for <root of C:>/DOC, "C:\" for the root itself. A
+// conversion of text only, with no lookup, so it names what toHostPath
+// found. "" when the drive does not exist or the path is not below its root.
+std::string programPathOnDrive(char letter, const std::string& hostPath);
 // Host path -> program path on the drive with the longest root prefix
 // ("" when no drive contains it).
 std::string toProgramPath(const std::string& hostPath);

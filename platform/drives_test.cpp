@@ -192,6 +192,30 @@ TEST(ToProgramPath, LongestRootWithBackslashes) {
   }
 }
 
+TEST(ProgramPathOnDrive, NamesTheHostPathOnTheGivenDrive) {
+  testkit::TempTree tree;
+  tree.dir("a/DOC");
+  platform::loadDriveMap(inTree(tree, "C:=@;D:=@/a").c_str(), tree.root());
+  static const struct {
+    char letter;
+    const char* host;
+    const char* program;
+  } cases[] = {
+      {'c', "@", "C:\\"},
+      {'C', "@/a/DOC", "C:\\a\\DOC"},
+      // On the drive asked for, not the one with the longest root.
+      {'d', "@/a/DOC", "D:\\DOC"},
+      {'D', "@", ""},
+      {'E', "@", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.letter) + " " + c.host);
+    EXPECT_EQ(platform::programPathOnDrive(c.letter, inTree(tree, c.host)), c.program);
+  }
+  // A lower-case typed path is printed as the host spells it.
+  EXPECT_EQ(platform::programPathOnDrive('D', platform::toHostPath("d:\\doc")), "D:\\DOC");
+}
+
 TEST(RealRoot, NamedOnTheShortestRootHoldingIt) {
   testkit::TempTree tree;
   tree.dir("top/inner/deep");

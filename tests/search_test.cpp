@@ -3,6 +3,8 @@
 // the exit code.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/testkit/fixture.h"
 #include "tests/testkit/run_qry.h"
 
@@ -143,12 +145,19 @@ TEST(SearchSummary, ExactLinesAndDrives) {
   ASSERT_NE(occupying, std::string::npos) << out;
   EXPECT_EQ(out.substr(0, occupying), "3 files found totaling 102 bytes");
   std::size_t lineEnd = out.find('\n', occupying);
-  EXPECT_EQ(out.substr(lineEnd + 1),
+  // The time a run takes is the machine's affair: only its line's form is
+  // checked.
+  std::size_t timeLine = out.rfind("Search completed in ");
+  ASSERT_NE(timeLine, std::string::npos) << out;
+  EXPECT_EQ(out.substr(lineEnd + 1, timeLine - lineEnd - 1),
             "Name: *.TXT\n"
             "3 directories searched.  Matching files found in 3 directories.\n"
             "Drives C:,D: were searched.\n"
-            "Drive E: was specified, but could not be accessed.\n"
-            "Search completed in 0 seconds.\n");
+            "Drive E: was specified, but could not be accessed.\n");
+  const std::string time = out.substr(timeLine);
+  const std::size_t digits = time.find_first_of("0123456789");
+  EXPECT_EQ(digits, std::string("Search completed in ").size()) << time;
+  EXPECT_TRUE(time.ends_with(" seconds.\n") || time.ends_with(" 1 second.\n")) << time;
 }
 
 TEST(SearchSummary, CoveredDriveSkippedOnce) {
