@@ -26,6 +26,11 @@ using SteadyClock = std::chrono::steady_clock;
 
 void say(const std::string& text) { childtest::writeAllTo(STDOUT_FILENO, text + "\n"); }
 
+// A wait for the user would last until the test's own time-out (no key is
+// typed meanwhile); this bound only has to lie below that, however loaded the
+// machine is.
+constexpr long kNoRealWaitMs = 30000;
+
 long millisecondsSince(SteadyClock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                SteadyClock::now() - start).count());
@@ -99,7 +104,7 @@ TEST(TerminalKeyboard, KeyAvailableNeverWaitsForTheUser) {
         CHILD_CHECK(report, keys.present());
         auto start = SteadyClock::now();
         CHILD_CHECK(report, !keys.keyAvailable());
-        CHILD_CHECK(report, millisecondsSince(start) < 1000);
+        CHILD_CHECK(report, millisecondsSince(start) < kNoRealWaitMs);
         CHILD_CHECK(report, inKeyMode());  // polling took the key mode
         say("ready");
         // A swallowed sequence makes no key; the key after it is the one seen.
@@ -150,7 +155,7 @@ TEST(TerminalKeyboard, WithoutAKeyboardEveryWaitAnswersEscape) {
       auto start = SteadyClock::now();
       CHILD_CHECK(report, keys.readKey() == 27);
       CHILD_CHECK(report, keys.readKey() == 27);
-      CHILD_CHECK(report, millisecondsSince(start) < 1000);
+      CHILD_CHECK(report, millisecondsSince(start) < kNoRealWaitMs);
       CHILD_CHECK(report, !enterKeyMode());
     });
     EXPECT_EQ(0, child.wait());

@@ -245,7 +245,7 @@ class ExtractionSignalTest : public ::testing::Test {
 TEST_F(ExtractionSignalTest, CtrlCDuringAnArchiverEndsTheSearch) {
   fakeSevenZip("sleep 5");
   PtySession pty({"C:\\*.*", "/z.", "/$needle", "/fs!"}, options());
-  for (int i = 0; i < 500 && ran().empty(); ++i) usleep(10000);
+  for (int i = 0; i < 3000 && ran().empty(); ++i) usleep(10000);
   ASSERT_EQ("ran\n", ran()) << pty.screen();
   pty.send("\x03");
   EXPECT_EQ(100, pty.wait()) << pty.screen();

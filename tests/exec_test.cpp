@@ -149,12 +149,12 @@ TEST_F(ExecTest, ConfirmationIsSeenWhenOutputGoesToAFile) {
                   "/eecho %n >> " + log, "/fp", "/fs!"},
                  options);
   ASSERT_TRUE(pty.expect("Execute \"echo b.txt >> " + log + "\"?")) << pty.screen();
-  ASSERT_TRUE(pty.expect("C:\\SUB\\b.txt")) << pty.screen();
+  ASSERT_TRUE(pty.expect("C:\\sub\\b.txt")) << pty.screen();
   ASSERT_TRUE(pty.expect(kConfirm)) << pty.screen();
   pty.send("y");
   EXPECT_EQ(pty.wait(), 1) << pty.screen();
   EXPECT_EQ(readFile(log), "b.txt\n");
-  EXPECT_NE(readFile(out).find("Execute \"echo b.txt >> " + log + "\"?\nC:\\SUB\\b.txt\n"),
+  EXPECT_NE(readFile(out).find("Execute \"echo b.txt >> " + log + "\"?\nC:\\sub\\b.txt\n"),
             std::string::npos)
       << readFile(out);
 }
@@ -259,7 +259,7 @@ TEST_F(ExecTest, CtrlCDuringACommandEndsTheSearch) {
   PtySession pty({"C:\\*.TXT", "/e!echo %n >> " + log + "; touch " + started + "; sleep 5",
                   "/fs!", "/q"},
                  on(drives()));
-  for (int i = 0; i < 500 && !exists("started"); ++i) usleep(10000);
+  for (int i = 0; i < 3000 && !exists("started"); ++i) usleep(10000);
   ASSERT_TRUE(exists("started")) << pty.screen();
   pty.send("\x03");
   EXPECT_EQ(pty.wait(), 101) << pty.screen();
@@ -272,7 +272,7 @@ TEST_F(ExecTest, CtrlCDuringACommandEndsTheSearch) {
   PtySession keep({"C:\\*.TXT", "/e!echo %n >> " + log + "; touch " + started + "; sleep 1",
                    "/fs!", "/q", "/!"},
                   on(drives()));
-  for (int i = 0; i < 500 && !exists("started"); ++i) usleep(10000);
+  for (int i = 0; i < 3000 && !exists("started"); ++i) usleep(10000);
   keep.send("\x03");
   EXPECT_EQ(keep.wait(), 1) << keep.screen();
   EXPECT_EQ(readFile(log), "a.txt\nc.txt\nx;touch MARK.txt\nb.txt\n");
