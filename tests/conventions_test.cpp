@@ -237,6 +237,9 @@ TEST(ConventionsTest, BashCompletionOffersSwitchesAndDrives) {
   EXPECT_EQ(complete("qry ''", "c:=/;D=/tmp;bad;E:=/x"), "C:\nD:\nE:\n");
   EXPECT_EQ(complete("qry d", "c:=/;D=/tmp"), "D:\n");
   EXPECT_EQ(complete("qry ''"), "C:\n");
+  EXPECT_EQ(complete("qry /r ''"), "C:\n");
+  // After the name argument no drive is offered.
+  EXPECT_EQ(complete("qry '*.c' ''"), "\n");
 }
 
 }  // namespace
