@@ -302,11 +302,13 @@ void appendHostPathLine(std::string& out, const FoundItem& item, char terminator
   } else {
     // The walk keeps the host path of the directory it lists; only a record
     // made outside a walk needs the translation.
-    std::string directory = item.hostDirectory.empty()
-                                ? platform::toHostPath(item.directoryPath.str())
-                                : item.hostDirectory;
-    if (directory.empty() || directory.back() != '/') directory += '/';
-    out.append(directory);
+    const std::size_t start = out.size();
+    if (item.hostDirectory.empty()) {
+      out.append(platform::toHostPath(item.directoryPath.str()));
+    } else {
+      out.append(item.hostDirectory);
+    }
+    if (out.size() == start || out.back() != '/') out += '/';
   }
   out.append(item.name);
   out += terminator;
