@@ -248,6 +248,8 @@ const char kPageFText[] =
     "                    (the Z is dropped unless /z is given)\n"
     "                b - batch file parameters, FormatStr \"1_P\\N_2_3_4_5_6_7_8_9\"\n"
     "                    and no summary\n"
+    "                h - host paths (/home/me/notes.txt), one per line, no summary\n"
+    "                0 - host paths, each ended by a NUL byte (for xargs -0)\n"
     "   FormatStr codes:  N name   F name without .ext   E .ext   F.E name\n"
     "     S size   D date   T time   A attributes (HSRA)   Z archive name\n"
     "     P path   R path without drive   H or . home directory\n"

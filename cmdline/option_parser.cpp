@@ -156,6 +156,10 @@ void OptionParser::parseFormat() {
       }
       continue;
     }
+    if (kind == 'H' || kind == '0') {
+      setHostPathLayout(kind);
+      continue;
+    }
     LumString text("");
     if (kind == 'B' || kind == 'C' || kind == 'P' || kind == ',') {
       s.formatType = kind;
@@ -174,6 +178,17 @@ void OptionParser::parseFormat() {
       s.formatString = "NSDTAPZ";
     }
   }
+}
+
+// /fh and /f0: host paths for other programs to read, so no summary on
+// standard output. The format string is not used by these layouts; "P\N"
+// asks for nothing that would make the listing look at every entry's
+// details.
+void OptionParser::setHostPathLayout(char kind) {
+  Settings& s = settings();
+  s.formatType = kind;
+  s.formatString = "P\\N";
+  s.showSummary = false;
 }
 
 void OptionParser::parseExecute() {

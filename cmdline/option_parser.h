@@ -46,6 +46,7 @@ class OptionParser {
   void parseBeep();
   void parseRecursion();
   void parseFormat();
+  void setHostPathLayout(char kind);
   void parseExecute();
   void parseHidden();
   void parseQuiet();

@@ -228,6 +228,11 @@ TEST_F(OptionParserTableTest, FormatAndQuiet) {
       {"", "X /fb1_p\\n", 25, false, "formatType=B;formatString=1_P\\N;showSummary=1"},
       {"", "X /fp", 25, false, "formatType=P;formatString=P\\N"},
       {"", "X /fcnsd", 25, false, "formatType=C;formatString=NSD"},
+      // Host paths for pipelines: no summary; a later layout keeps it off.
+      {"", "X /fh", 25, false, "formatType=H;showSummary=0;showFiles=1"},
+      {"", "X /f0", 25, false, "formatType=0;showSummary=0;showFiles=1"},
+      {"", "X /fH /fc", 25, false, "formatType=C;formatString=NSDTAPZ;showSummary=0"},
+      {"", "X /f0 /fs", 25, false, "formatType=0;showSummary=1"},
       {"", "X /fpabc /fx", 25, false, "formatType=C;formatString=NSDTAPZ"},
       // The first /f alone ends the reading of /f.
       {"", "X /f /fs!", 25, false, "showSummary=1;formatType=C"},

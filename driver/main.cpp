@@ -1,10 +1,12 @@
 // Scoutrel (qry): finds files and directories by extended wildcard masks and
 // filters, on drives mapped onto the host's directory trees.
 #include "driver/application.h"
+#include "driver/conventional_options.h"
 #include "platform/break_signal.h"
 #include "platform/console_io.h"
 
 int main(int argc, char** argv) {
+  if (auto code = handleConventionalOption(argc, argv)) return *code;
   platform::installBreakHandler();
   int code = 0;
   {

@@ -12,6 +12,7 @@
 #include "driver/keys.h"
 #include "driver/run_state.h"
 #include "driver/search_criteria.h"
+#include "driver/slash_hint.h"
 #include "driver/summary.h"
 #include "exec/file_command.h"
 #include "output/console.h"
@@ -122,6 +123,7 @@ void Application::run() {
   // Keys typed during the search are read one by one and not echoed.
   platform::enterKeyMode();
   if (s.showTitle) showTitleBanner();
+  warnOfSlashInName(firstName().view());
   LumString home(".");
   normalize(home);
   state.homeDirectory = home;

@@ -9,6 +9,7 @@
 #include "driver/run_state.h"
 #include "output/console.h"
 #include "platform/attributes.h"
+#include "platform/drives.h"
 
 namespace {
 
@@ -329,8 +330,33 @@ LumString fieldText(char code, const FoundItem& item) {
   return LumString(text);
 }
 
+bool isHostPathLayout(char formatType) { return formatType == 'H' || formatType == '0'; }
+
+void appendHostPathLine(std::string& out, const FoundItem& item, char terminator) {
+  if (isArchiveMember(item)) {
+    out.append(item.container->archiveHostPath());
+    out += ':';
+  } else {
+    // The walk keeps the host path of the directory it lists; only a record
+    // made outside a walk needs the translation.
+    const std::size_t start = out.size();
+    if (item.hostDirectory.empty()) {
+      out.append(platform::toHostPath(item.directoryPath.str()));
+    } else {
+      out.append(item.hostDirectory);
+    }
+    if (out.size() == start || out.back() != '/') out += '/';
+  }
+  out.append(item.name);
+  out += terminator;
+}
+
 void appendFoundLine(std::string& out, const FoundItem& item) {
   Settings& s = settings();
+  if (isHostPathLayout(upper(s.formatType))) {
+    appendHostPathLine(out, item, upper(s.formatType) == '0' ? '\0' : '\n');
+    return;
+  }
   // Upper-cased in place: a no-op after the first line.
   s.formatString.toUpper();
   const std::string_view format = s.formatString.view();

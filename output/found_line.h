@@ -24,9 +24,16 @@ LumString fieldText(char code, const FoundItem& item);
 // Appends the same text to out; the allocation-free form behind fieldText.
 void appendFieldText(std::string& out, char code, const FoundItem& item);
 
+// The host-path layouts /fh and /f0, for other programs to read: the item's
+// absolute host path with its bytes as the host has them, ended by a line end
+// (/fh) or a NUL (/f0). An archive member is the archive's host path, ':'
+// and the member's name.
+bool isHostPathLayout(char formatType);
+void appendHostPathLine(std::string& out, const FoundItem& item, char terminator);
+
 // The whole line for item in the current layout, with its line end. Names
-// and paths show control bytes as '?'; the comma layout doubles a double
-// quote inside them.
+// and paths show control bytes as '?' (except in the host-path layouts); the
+// comma layout doubles a double quote inside them.
 std::string formatFoundLine(const FoundItem& item);
 
 // Appends that line (with its line end) to out.
