@@ -7,12 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <thread>
 #include <utility>
 
 #include "platform/drive_types.h"
@@ -47,99 +44,15 @@ bool statAt(int dirFd, const char* name, struct stat& st, int flags) {
   return ::fstatat(dirFd, name, &st, flags) == 0;
 }
 
-void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// When every entry is stat'ed, the stat calls are most of a walk's time and
-// nearly all of it is spent in the kernel, so a second thread stats a share
-// of each directory's entries beside the walking thread. The two take
-// entries from one counter, so each entry is described by exactly one of
-// them and what is described does not depend on who did it; the walking
-// thread goes on only when the helper has finished, so nothing else runs
-// beside the walk. A directory with few entries is not worth the wake-up.
-// QRYTHREADS=1, or a single processor, keeps every stat on the walking
-// thread.
-constexpr std::size_t kMinSharedEntries = 6;
-
-class StatHelper {
- public:
-  using Work = void (*)(void*);
-
-  // The helper, started on first use; nullptr when it is not wanted.
-  static StatHelper* get() {
-    static StatHelper* helper = wanted() ? new StatHelper : nullptr;
-    return helper;
-  }
-
-  // Offers work(context) to the helper and runs it on this thread as well;
-  // returns when neither thread runs it any more. work must share itself
-  // out, so that it ends on both threads once everything is done.
-  void share(Work work, void* context) {
-    work_ = work;
-    context_ = context;
-    state_.store(kPosted, std::memory_order_release);
-    state_.notify_one();
-    work(context);
-    std::uint32_t expected = kPosted;
-    // Not picked up yet: taken back, nothing to wait for.
-    if (state_.compare_exchange_strong(expected, kIdle, std::memory_order_acq_rel)) return;
-    // The helper is finishing its last entry, a matter of microseconds.
-    for (int spin = 0; spin < kSpins; ++spin) {
-      if (state_.load(std::memory_order_acquire) == kDone) break;
-      cpuRelax();
-    }
-    for (std::uint32_t s; (s = state_.load(std::memory_order_acquire)) != kDone;) state_.wait(s);
-    state_.store(kIdle, std::memory_order_relaxed);
-  }
-
- private:
-  enum : std::uint32_t { kIdle, kPosted, kClaimed, kDone };
-  // Busy checks before sleeping: the next directory usually comes within a
-  // few microseconds, and a wake-up from sleep costs more than that.
-  static constexpr int kSpins = 4000;
-
-  static bool wanted() {
-    const char* threads = std::getenv("QRYTHREADS");
-    if (threads != nullptr && std::strcmp(threads, "1") == 0) return false;
-    return std::thread::hardware_concurrency() > 1;
-  }
-
-  StatHelper() { std::thread([this] { loop(); }).detach(); }
-
-  void loop() {
-    for (;;) {
-      std::uint32_t s = kIdle;
-      for (int spin = 0; spin < kSpins && s != kPosted; ++spin) {
-        cpuRelax();
-        s = state_.load(std::memory_order_acquire);
-      }
-      if (s != kPosted) {
-        state_.wait(s, std::memory_order_acquire);
-        continue;
-      }
-      std::uint32_t expected = kPosted;
-      if (!state_.compare_exchange_strong(expected, kClaimed, std::memory_order_acq_rel)) continue;
-      work_(context_);
-      state_.store(kDone, std::memory_order_release);
-      state_.notify_one();
-    }
-  }
-
-  std::atomic<std::uint32_t> state_{kIdle};
-  Work work_ = nullptr;
-  void* context_ = nullptr;
-};
-
 }  // namespace
 
 void setListingNeedsDetails(bool needed) { needsDetails = needed; }
 
 bool listingNeedsDetails() { return needsDetails; }
 
-PackedStamp packTimestamp(std::int64_t unixSeconds) {
+namespace {
+
+PackedStamp convertTimestamp(std::int64_t unixSeconds) {
   std::time_t t = static_cast<std::time_t>(unixSeconds);
   std::tm tm{};
   if (::localtime_r(&t, &tm) == nullptr || tm.tm_year + 1900 < 1980)
@@ -153,6 +66,21 @@ PackedStamp packTimestamp(std::int64_t unixSeconds) {
   // A leap second (60) still fits the five bits of the half-seconds field.
   stamp.time = static_cast<std::uint16_t>(tm.tm_sec / 2 | tm.tm_min << 5 | tm.tm_hour << 11);
   return stamp;
+}
+
+}  // namespace
+
+PackedStamp packTimestamp(std::int64_t unixSeconds) {
+  // Files unpacked, checked out or copied together share their second, and
+  // the time-zone conversion takes a lock and walks the zone's rules; the
+  // last answer is kept (the zone does not change during a run).
+  thread_local std::int64_t lastSeconds = 0;
+  thread_local PackedStamp lastStamp = convertTimestamp(0);
+  if (unixSeconds != lastSeconds) {
+    lastStamp = convertTimestamp(unixSeconds);
+    lastSeconds = unixSeconds;
+  }
+  return lastStamp;
 }
 
 DirectoryListing::~DirectoryListing() { reset(); }
@@ -288,34 +216,10 @@ bool DirectoryListing::read() {
 
   entries_.resize(raw_.size());
   for (std::size_t i = 0; i < raw_.size(); ++i) {
-    entries_[i] = DirEntry{};
-    entries_[i].name = std::string_view(names_.data() + raw_[i].offset, raw_[i].length);
-  }
-  StatHelper* helper = nullptr;
-  // A directory holding pseudo mount points is checked against the mount
-  // table per entry; it is rare, and left to the walking thread.
-  if (needsDetails && !checkPseudoMounts_ && entries_.size() >= kMinSharedEntries)
-    helper = StatHelper::get();
-  if (helper != nullptr) {
-    struct Job {
-      DirectoryListing* listing;
-      std::atomic<std::size_t> next{0};
-    } job{this};
-    helper->share(
-        [](void* context) {
-          Job& shared = *static_cast<Job*>(context);
-          DirectoryListing& listing = *shared.listing;
-          // Neither vector is resized while the job runs, and each index is
-          // handed out once.
-          for (;;) {
-            std::size_t i = shared.next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= listing.raw_.size()) break;
-            listing.describe(listing.entries_[i], listing.raw_[i].type, true);
-          }
-        },
-        &job);
-  } else {
-    for (std::size_t i = 0; i < raw_.size(); ++i) describe(entries_[i], raw_[i].type, needsDetails);
+    DirEntry& entry = entries_[i];
+    entry = DirEntry{};
+    entry.name = std::string_view(names_.data() + raw_[i].offset, raw_[i].length);
+    describe(entry, raw_[i].type, needsDetails);
   }
   std::sort(entries_.begin(), entries_.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

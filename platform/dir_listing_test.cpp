@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "tests/testkit/fixture.h"
@@ -230,50 +229,6 @@ TEST(DirectoryListing, SortsByteWiseAcrossManyReads) {
   EXPECT_LT(at("Z"), at("_"));
   EXPECT_LT(at("_"), at("a"));
   EXPECT_LT(at("a"), at("\xc3\xa9"));
-}
-
-// Each entry gets its own file's size, date and time however the stat calls
-// are shared out, in a large directory and in a small one read many times
-// over (each read hands the work out afresh).
-TEST(DirectoryListing, DetailsBelongToTheirOwnEntries) {
-  testkit::TempTree tree;
-  struct Expected {
-    std::uint64_t size;
-    std::uint16_t date;
-    std::uint16_t time;
-  };
-  std::vector<Expected> expected;
-  auto make = [&](const std::string& dir, int count) {
-    expected.clear();
-    for (int i = 0; i < count; ++i) {
-      // Hours from 4 on miss every daylight saving gap.
-      const int year = 1985 + i % 37, month = 1 + i % 12, day = 1 + i % 28;
-      const int hour = 4 + i % 20, minute = i % 60, second = i % 30 * 2;
-      std::string name = dir + "/f" + std::to_string(i);
-      tree.sizedFile(name, static_cast<std::size_t>(i) * 3);
-      tree.setTime(name, year, month, day, hour, minute, second);
-      expected.push_back({static_cast<std::uint64_t>(i) * 3, packDate(year, month, day),
-                          packTime(hour, minute, second)});
-    }
-  };
-  platform::setListingNeedsDetails(true);
-  for (const auto& [dir, count, reads] : {std::tuple{"large", 400, 5}, {"small", 7, 300}}) {
-    make(dir, count);
-    DirectoryListing listing;
-    for (int read = 0; read < reads; ++read) {
-      ASSERT_TRUE(listing.open(tree.path(dir)));
-      ASSERT_EQ(listing.entries().size(), static_cast<std::size_t>(count));
-      for (const DirEntry& e : listing.entries()) {
-        const Expected& want = expected[std::stoul(std::string(e.name.substr(1)))];
-        ASSERT_TRUE(e.hasDetails) << e.name;
-        ASSERT_EQ(e.size, want.size) << e.name;
-        ASSERT_EQ(e.date, want.date) << e.name;
-        ASSERT_EQ(e.time, want.time) << e.name;
-        ASSERT_EQ(e.attributes, 0) << e.name;
-      }
-    }
-  }
-  platform::setListingNeedsDetails(false);
 }
 
 TEST(DirectoryListing, NamesSurviveReopenAndMove) {

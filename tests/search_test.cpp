@@ -160,39 +160,6 @@ TEST(SearchSummary, ExactLinesAndDrives) {
   EXPECT_TRUE(time.ends_with(" seconds.\n") || time.ends_with(" 1 second.\n")) << time;
 }
 
-// The stat calls of a run that needs every entry's details are shared with
-// a second thread; what is printed must be what one thread prints, the
-// summary included (but for the time the run took).
-TEST(SearchSummary, DetailsFromSharedStatsMatchOneThread) {
-  TempTree c;
-  for (int d = 0; d < 12; ++d) {
-    for (int f = 0; f < 3 + d * 3; ++f) {
-      std::string name = "d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt";
-      c.sizedFile(name, static_cast<std::size_t>(d * 997 + f * 131));
-      c.setTime(name, 1981 + (d * 7 + f) % 40, 1 + f % 12, 1 + d % 28, 5 + f % 18, f % 60,
-                f % 30 * 2);
-      if (f % 5 == 0) c.setMode(name, 0444);
-    }
-  }
-  c.symlink("d5/link.txt", "f1.txt");
-  c.symlink("d5/dangling.txt", "nowhere");
-  c.dir("d7/sub.txt");
-  const std::string drives = "C:=" + c.root();
-  auto withoutTime = [](std::string out) { return out.substr(0, out.rfind("Search completed")); };
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"C:\\*.*"}, {"C:\\*.TXT", "/s2K-", "/aR.", "/fp"},
-        {"C:\\*.*", "/d01/01/2000-", "/t5:00-12:00", "/fc", "/fs."}}) {
-    auto shared = runQryOn(drives, args);
-    RunOptions one;
-    one.env["QRYTHREADS"] = "1";
-    auto single = runQryOn(drives, args, one);
-    EXPECT_EQ(shared.exitCode, 1) << args[0] << shared.err;
-    EXPECT_EQ(shared.exitCode, single.exitCode);
-    EXPECT_EQ(withoutTime(shared.out), withoutTime(single.out)) << args.size();
-    EXPECT_GT(shared.out.size(), 200u);
-  }
-}
-
 TEST(SearchSummary, CoveredDriveSkippedOnce) {
   TempTree c;
   c.file("inner/x.txt", "x");
