@@ -77,7 +77,8 @@ for job in "${jobs[@]}"; do
   q="qry_$job"
   add "$job/qry" "$qry ${!q}"
   [ -n "$old" ] && add "$job/qry-old" "$old ${!q}"
-  [ "$job" = text ] || [ "$job" = columns ] && add "$job/qry-1thread" "QRYTHREADS=1 $qry ${!q}"
+  # The content scan runs on worker threads unless QRYTHREADS=1.
+  [ "$job" = text ] && add "$job/qry-1thread" "QRYTHREADS=1 $qry ${!q}"
   p="peers_$job[@]"
   for pair in "${!p}"; do add "$job/${pair%%=*}" "${pair#*=}"; done
 done
