@@ -3,7 +3,7 @@
 # benchmark corpus, in one interleaved run: every round times every command
 # of every job once (hyperfine --runs 1), so whatever else the machine does
 # falls on all of them alike; the first round only warms the cache. Prints
-# the median wall time of each command, its ratio to qry, and the peak
+# the median wall time of each command, qry's time over it, and the peak
 # memory (max RSS) of qry in each job. Output goes into a pipe (GNU tools
 # stop early when their output is /dev/null).
 #
@@ -104,13 +104,14 @@ for n in range(1, rounds + 1):
     for x in json.load(open(f"{work}/round{n}.json"))["results"]:
         wall.setdefault(x["command"], []).append(x["times"][0])
 med = {k: statistics.median(v) for k, v in wall.items()}
-print(f"medians of {rounds} interleaved rounds, wall time; ratio = command / qry")
+print(f"medians of {rounds} interleaved rounds, wall time; ratio = qry / command "
+      "(below 1: qry takes less time)")
 for job in jobs:
     rss = open(f"{work}/rss-{job}").read().split()[-1]
     print(f"\n{job} (qry peak memory {int(rss) / 1024:.1f} MiB)")
     base = med[f"{job}/qry"]
     for k, v in med.items():
         if k.startswith(job + "/"):
-            print(f"  {k.split('/', 1)[1]:12s} {v:7.3f} s  {v / base:5.2f}  "
+            print(f"  {k.split('/', 1)[1]:12s} {v:7.3f} s  {base / v:5.2f}  "
                   f"(min {min(wall[k]):.3f}, max {max(wall[k]):.3f})")
 PY
