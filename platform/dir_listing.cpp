@@ -50,7 +50,9 @@ void setListingNeedsDetails(bool needed) { needsDetails = needed; }
 
 bool listingNeedsDetails() { return needsDetails; }
 
-PackedStamp packTimestamp(std::int64_t unixSeconds) {
+namespace {
+
+PackedStamp convertTimestamp(std::int64_t unixSeconds) {
   std::time_t t = static_cast<std::time_t>(unixSeconds);
   std::tm tm{};
   if (::localtime_r(&t, &tm) == nullptr || tm.tm_year + 1900 < 1980)
@@ -64,6 +66,21 @@ PackedStamp packTimestamp(std::int64_t unixSeconds) {
   // A leap second (60) still fits the five bits of the half-seconds field.
   stamp.time = static_cast<std::uint16_t>(tm.tm_sec / 2 | tm.tm_min << 5 | tm.tm_hour << 11);
   return stamp;
+}
+
+}  // namespace
+
+PackedStamp packTimestamp(std::int64_t unixSeconds) {
+  // Files unpacked, checked out or copied together share their second, and
+  // the time-zone conversion takes a lock and walks the zone's rules; the
+  // last answer is kept (the zone does not change during a run).
+  thread_local std::int64_t lastSeconds = 0;
+  thread_local PackedStamp lastStamp = convertTimestamp(0);
+  if (unixSeconds != lastSeconds) {
+    lastStamp = convertTimestamp(unixSeconds);
+    lastSeconds = unixSeconds;
+  }
+  return lastStamp;
 }
 
 DirectoryListing::~DirectoryListing() { reset(); }

@@ -54,6 +54,7 @@ inline bool attributesWanted(std::uint8_t entryAttributes, std::uint8_t set) {
 
 // Packed local date and time of a moment in seconds since the epoch.
 // Before 1980 gives 1-1-1980 0:00:00, after 2107 gives 12-31-2107 23:59:58.
+// The last answer is kept, so the time zone must not change during a run.
 struct PackedStamp {
   std::uint16_t date = 0;
   std::uint16_t time = 0;

@@ -256,6 +256,10 @@ TEST(PackTimestamp, ClampsToTheRepresentableRange) {
     std::uint16_t date, time;
   } cases[] = {
       {2024, 3, 5, 14, 30, 11, packDate(2024, 3, 5), packTime(14, 30, 10)},
+      // The same moment again, then the next second: a kept answer is
+      // reused only for the very same moment.
+      {2024, 3, 5, 14, 30, 11, packDate(2024, 3, 5), packTime(14, 30, 10)},
+      {2024, 3, 5, 14, 30, 12, packDate(2024, 3, 5), packTime(14, 30, 12)},
       {1980, 1, 1, 0, 0, 0, packDate(1980, 1, 1), 0},
       {1979, 12, 31, 23, 59, 59, packDate(1980, 1, 1), 0},
       {1970, 6, 1, 12, 0, 0, packDate(1980, 1, 1), 0},
