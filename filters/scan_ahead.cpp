@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <atomic>
 #include <utility>
 
 #include "core/filter_list.h"
@@ -33,40 +34,51 @@ struct ScanAhead::Scan {
 };
 
 struct ScanAhead::Job {
-  enum class State { kQueued, kRunning, kDone, kWalker };
+  enum State : int { kQueued, kRunning, kDone, kWalker };
   std::size_t entry = 0;
   std::string name;
   bool knownRegular = false;
   int directoryFd = -1;
-  State state = State::kQueued;
-  bool cancelled = false;
+  std::atomic<int> state{kQueued};
+  std::atomic<bool> cancelled{false};
+  // Moves on with every report, after the report is in scans.
+  std::atomic<std::uint32_t> progress{0};
+  std::mutex mutex;  // guards scans
   std::vector<Scan> scans;
+
+  void moved() {
+    progress.fetch_add(1, std::memory_order_release);
+    progress.notify_all();
+  }
 };
 
 // The observer a worker's scan reports to: it records, and asks a cancelled
 // scan to stop.
 class ScanAhead::Recorder : public ScanObserver {
  public:
-  Recorder(ScanAhead& owner, Job& job, Scan& scan) : owner_(owner), job_(job), scan_(scan) {}
+  Recorder(Job& job, Scan& scan) : job_(job), scan_(scan) {}
   int notify(int kind, int code, const FoundItem& /*item*/, std::uint64_t value) override {
-    std::lock_guard<std::mutex> lock(owner_.mutex_);
-    if (kind == 0 && code == 0) {
-      scan_.openKnown = true;
-      scan_.opened = false;
-    } else if (kind == 2 && code == 4) {
-      scan_.openKnown = true;
-      scan_.opened = true;
-    } else if (kind == 1 && code == 1) {
-      scan_.addChunk(value);
-    } else {
-      return 0;
+    bool stop = false;
+    {
+      std::lock_guard<std::mutex> lock(job_.mutex);
+      if (kind == 0 && code == 0) {
+        scan_.openKnown = true;
+        scan_.opened = false;
+      } else if (kind == 2 && code == 4) {
+        scan_.openKnown = true;
+        scan_.opened = true;
+      } else if (kind == 1 && code == 1) {
+        scan_.addChunk(value);
+      } else {
+        return 0;
+      }
+      stop = scan_.cancelled;
     }
-    owner_.progress_.notify_all();
-    return job_.cancelled || scan_.cancelled ? 1 : 0;
+    job_.moved();
+    return stop || job_.cancelled.load(std::memory_order_relaxed) ? 1 : 0;
   }
 
  private:
-  ScanAhead& owner_;
   Job& job_;
   Scan& scan_;
 };
@@ -81,7 +93,7 @@ ScanAhead::ScanAhead(std::vector<TextValueFilter*> filters, unsigned workers, st
 ScanAhead::~ScanAhead() {
   endDirectory();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(queueMutex_);
     quit_ = true;
   }
   workAvailable_.notify_all();
@@ -120,8 +132,6 @@ void ScanAhead::beginDirectory(int directoryFd) {
   directoryFd_ = directoryFd;
 }
 
-bool ScanAhead::wantsMore() const { return directoryFd_ >= 0 && jobs_.size() < window_; }
-
 void ScanAhead::offer(std::size_t entry, std::string_view name, bool knownRegular) {
   auto job = std::make_shared<Job>();
   job->entry = entry;
@@ -129,26 +139,20 @@ void ScanAhead::offer(std::size_t entry, std::string_view name, bool knownRegula
   job->knownRegular = knownRegular;
   job->directoryFd = directoryFd_;
   job->scans.resize(filters_.size());
+  bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(queueMutex_);
     jobs_.push_back(std::move(job));
+    wake = sleepers_ > 0;
   }
-  workAvailable_.notify_one();
-}
-
-void ScanAhead::cancel(Job& job) {
-  // Called with the mutex held.
-  job.cancelled = true;
+  if (wake) workAvailable_.notify_one();
 }
 
 void ScanAhead::select(std::size_t entry) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (current_) {
-    cancel(*current_);
-    current_.reset();
-  }
+  release();
+  std::lock_guard<std::mutex> lock(queueMutex_);
   while (!jobs_.empty() && jobs_.front()->entry < entry) {
-    cancel(*jobs_.front());
+    jobs_.front()->cancelled = true;
     jobs_.pop_front();
   }
   if (!jobs_.empty() && jobs_.front()->entry == entry) {
@@ -158,59 +162,78 @@ void ScanAhead::select(std::size_t entry) {
 }
 
 void ScanAhead::release() {
-  std::lock_guard<std::mutex> lock(mutex_);
   if (!current_) return;
-  cancel(*current_);
+  current_->cancelled = true;
   current_.reset();
 }
 
 void ScanAhead::endDirectory() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (const std::shared_ptr<Job>& job : jobs_) cancel(*job);
-  jobs_.clear();
-  if (current_) {
-    cancel(*current_);
-    current_.reset();
+  release();
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    for (const std::shared_ptr<Job>& job : jobs_) job->cancelled = true;
+    jobs_.clear();
   }
   // The descriptor may close once no worker reads through it.
-  progress_.wait(lock, [this] { return running_ == 0; });
+  for (unsigned busy = running_.load(); busy != 0; busy = running_.load()) running_.wait(busy);
   directoryFd_ = -1;
 }
 
 void ScanAhead::work() {
   FoundItem item;
-  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     std::shared_ptr<Job> job;
-    workAvailable_.wait(lock, [this, &job] {
-      if (quit_) return true;
-      for (const std::shared_ptr<Job>& j : jobs_) {
-        if (j->state == Job::State::kQueued && !j->cancelled) {
-          job = j;
-          return true;
+    {
+      std::unique_lock<std::mutex> lock(queueMutex_);
+      auto claim = [this, &job] {
+        for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
+          int queued = Job::kQueued;
+          if (!(*it)->cancelled && (*it)->state.compare_exchange_strong(queued, Job::kRunning)) {
+            job = *it;
+            return true;
+          }
         }
+        return false;
+      };
+      while (!quit_ && !claim()) {
+        ++sleepers_;
+        workAvailable_.wait(lock);
+        --sleepers_;
       }
-      return false;
-    });
-    if (quit_) return;
-    job->state = Job::State::kRunning;
-    ++running_;
+      if (quit_) return;
+      running_.fetch_add(1);
+    }
     for (std::size_t k = 0; k < filters_.size() && !job->cancelled; ++k) {
       Scan& scan = job->scans[k];
       const TextValueFilter& filter = *filters_[k];
-      lock.unlock();
       item.knownRegular = job->knownRegular;
-      Recorder recorder(*this, *job, scan);
+      Recorder recorder(*job, scan);
       const bool found = scanFile(recorder, item, filter.pattern(), job->directoryFd, job->name,
                                   filter.byteLimit());
-      lock.lock();
-      scan.found = found;
-      scan.finished = true;
-      progress_.notify_all();
+      {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        scan.found = found;
+        scan.finished = true;
+      }
+      job->moved();
     }
-    job->state = Job::State::kDone;
-    --running_;
-    progress_.notify_all();
+    job->state = Job::kDone;
+    job->moved();
+    job.reset();
+    running_.fetch_sub(1);
+    running_.notify_all();
+  }
+}
+
+template <class Ready>
+void ScanAhead::waitFor(Job& job, Ready ready) {
+  for (;;) {
+    const std::uint32_t seen = job.progress.load(std::memory_order_acquire);
+    {
+      std::lock_guard<std::mutex> lock(job.mutex);
+      if (ready()) return;
+    }
+    job.progress.wait(seen);
   }
 }
 
@@ -222,60 +245,67 @@ std::optional<bool> ScanAhead::take(TextValueFilter& filter, const FoundItem& it
   if (it == filters_.end()) return std::nullopt;
   Job& job = *current_;
   Scan& scan = job.scans[static_cast<std::size_t>(it - filters_.begin())];
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (job.state == Job::State::kQueued) {
-    // No worker has begun it: the walk's thread scans it as it comes.
-    job.state = Job::State::kWalker;
-    return std::nullopt;
-  }
-  if (job.state == Job::State::kWalker || job.cancelled || scan.cancelled) return std::nullopt;
-  progress_.wait(lock, [&scan] { return scan.openKnown || scan.finished; });
+  int queued = Job::kQueued;
+  // No worker has begun it: the walk's thread scans it as it comes.
+  if (job.state.compare_exchange_strong(queued, Job::kWalker)) return std::nullopt;
+  if (queued == Job::kWalker) return std::nullopt;
+  bool opened = false;
+  waitFor(job, [&] {
+    opened = scan.opened;
+    return scan.openKnown || scan.finished;
+  });
   ++taken_;
-  if (!scan.opened) {
-    lock.unlock();
+  if (!opened) {
     filter.notify(0, 0, item, 0);
     return false;
   }
-  lock.unlock();
   filter.notify(2, 4, item, 0);
-  const bool result = replayChunks(filter, item, scan);
+  const bool result = replayChunks(filter, item, job, scan);
   filter.notify(2, 6, item, 0);
   return result;
 }
 
-bool ScanAhead::replayChunks(TextValueFilter& filter, const FoundItem& item, Scan& scan) {
+bool ScanAhead::replayChunks(TextValueFilter& filter, const FoundItem& item, Job& job,
+                             Scan& scan) {
   std::size_t run = 0;
   std::uint64_t inRun = 0;
   std::uint64_t total = 0;
   std::uint64_t replayed = 0;
   constexpr std::size_t kBatch = 64;
   std::uint64_t totals[kBatch];
-  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    progress_.wait(lock, [&] { return scan.chunks > replayed || scan.finished; });
-    if (scan.chunks == replayed) return scan.found;
     std::size_t n = 0;
-    while (n < kBatch && replayed + n < scan.chunks) {
-      if (inRun == scan.runs[run].second) {
-        ++run;
-        inRun = 0;
+    bool done = false;
+    bool found = false;
+    waitFor(job, [&] {
+      if (scan.chunks == replayed && !scan.finished) return false;
+      while (n < kBatch && replayed + n < scan.chunks) {
+        if (inRun == scan.runs[run].second) {
+          ++run;
+          inRun = 0;
+        }
+        total += scan.runs[run].first;
+        ++inRun;
+        totals[n++] = total;
       }
-      total += scan.runs[run].first;
-      ++inRun;
-      totals[n++] = total;
-    }
-    lock.unlock();
+      done = n == 0;
+      found = scan.found;
+      return true;
+    });
+    if (done) return found;
     for (std::size_t i = 0; i < n; ++i) {
       ++replayed;
       if (filter.notify(1, 1, item, totals[i]) == 0) continue;
       // Interrupted here: the text counts as found only if this chunk held
       // it, and a chunk that held it was the scan's last.
-      lock.lock();
-      progress_.wait(lock, [&] { return scan.chunks > replayed || scan.finished; });
-      const bool found = scan.chunks == replayed && scan.found;
-      scan.cancelled = true;
-      return found;
+      bool foundHere = false;
+      waitFor(job, [&] {
+        if (scan.chunks == replayed && !scan.finished) return false;
+        foundHere = scan.chunks == replayed && scan.found;
+        scan.cancelled = true;
+        return true;
+      });
+      return foundHere;
     }
-    lock.lock();
   }
 }

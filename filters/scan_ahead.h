@@ -17,10 +17,15 @@
 // after the chunk it is reading. The directory's descriptor stays open until
 // endDirectory, which waits only for such a cancelled chunk.
 //
+// The walk's thread alone calls the public operations. Each job has its own
+// lock shared by one worker and the walk's thread; the queue's lock is taken
+// once per job by each side.
+//
 // Identity: a scan is used only for the entry it was made for, the same
 // directory descriptor and name, and only by the filter it was made with.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +55,7 @@ class ScanAhead {
   // A directory's listing begins; directoryFd stays open until endDirectory.
   void beginDirectory(int directoryFd);
   // Room for another file in the window.
-  bool wantsMore() const;
+  bool wantsMore() const { return directoryFd_ >= 0 && jobs_.size() < window_; }
   // A file of the listing, at index entry, that may be tested. Entries are
   // offered in increasing order.
   void offer(std::size_t entry, std::string_view name, bool knownRegular);
@@ -84,20 +89,26 @@ class ScanAhead {
   class Recorder;
 
   void work();
-  void cancel(Job& job);
-  bool replayChunks(TextValueFilter& filter, const FoundItem& item, Scan& scan);
+  // Waits until ready(), asked with the job's lock held, is true.
+  template <class Ready>
+  static void waitFor(Job& job, Ready ready);
+  bool replayChunks(TextValueFilter& filter, const FoundItem& item, Job& job, Scan& scan);
 
   std::vector<TextValueFilter*> filters_;
   std::size_t window_;
   int directoryFd_ = -1;
-  std::deque<std::shared_ptr<Job>> jobs_;  // offered, in entry order
   std::shared_ptr<Job> current_;
   std::size_t taken_ = 0;
 
-  mutable std::mutex mutex_;
+  // The queue: offered jobs in entry order. Workers take the last one no
+  // one has begun, so they work from the far end of the window while the
+  // walk's thread, coming from the near end, scans what no worker has begun.
+  std::mutex queueMutex_;
   std::condition_variable workAvailable_;
-  std::condition_variable progress_;
-  std::size_t running_ = 0;
+  std::deque<std::shared_ptr<Job>> jobs_;
+  unsigned sleepers_ = 0;
   bool quit_ = false;
+  // Jobs a worker is scanning; endDirectory waits for 0.
+  std::atomic<unsigned> running_{0};
   std::vector<std::thread> threads_;
 };
