@@ -179,6 +179,19 @@ void ScanAhead::endDirectory() {
   directoryFd_ = -1;
 }
 
+void ScanAhead::settle() {
+  for (;;) {
+    bool queued = false;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      for (const std::shared_ptr<Job>& job : jobs_) queued = queued || job->state == Job::kQueued;
+      if (current_ && current_->state == Job::kQueued) queued = true;
+    }
+    if (!queued && running_.load() == 0) return;
+    std::this_thread::yield();
+  }
+}
+
 void ScanAhead::work() {
   FoundItem item;
   for (;;) {

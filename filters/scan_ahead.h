@@ -72,7 +72,9 @@ class ScanAhead {
   // reports replayed to the filter; nullopt when the caller must scan.
   std::optional<bool> take(TextValueFilter& filter, const FoundItem& item);
 
-  // Scans begun by a worker and taken; for tests.
+  // Tests: waits until the workers have begun and ended every offered
+  // scan, so that take answers from them; and how many scans it did.
+  void settle();
   std::size_t takenCount() const { return taken_; }
 
   // The threads that scan contents (the walk's own included) for a machine
