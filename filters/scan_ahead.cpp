@@ -121,10 +121,12 @@ std::vector<TextValueFilter*> ScanAhead::contentFilters(const Filter& filter) {
     }
   };
   visit(filter, visit);
-  // A filter shared by two lists is one filter.
-  std::sort(found.begin(), found.end());
-  found.erase(std::unique(found.begin(), found.end()), found.end());
-  return found;
+  // In asking order, so that a worker scans first what is asked first; a
+  // filter shared by two lists is one filter.
+  std::vector<TextValueFilter*> unique;
+  for (TextValueFilter* f : found)
+    if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
+  return unique;
 }
 
 void ScanAhead::beginDirectory(int directoryFd) {

@@ -82,7 +82,8 @@ class ScanAhead {
   // setting when it is a number 1 to 64, otherwise the cores, at most 8.
   // 1 means the walk's thread alone.
   static unsigned threadCount(unsigned cores, const std::optional<std::string>& setting);
-  // The content filters within filter (a filter list is searched through).
+  // The content filters within filter (a filter list is searched through),
+  // in the order they are asked.
   static std::vector<TextValueFilter*> contentFilters(const Filter& filter);
 
  private:
