@@ -8,6 +8,7 @@
 #include "core/filter_list.h"
 #include "core/found_item.h"
 #include "filters/text_filter.h"
+#include "platform/break_signal.h"
 
 // One filter's scan of one file as a worker made it. The chunk reports are
 // kept as runs of equal steps between byte counts (all chunks but the last
@@ -195,6 +196,7 @@ void ScanAhead::settle() {
 }
 
 void ScanAhead::work() {
+  platform::blockSignalsInThisThread();
   FoundItem item;
   for (;;) {
     std::shared_ptr<Job> job;
