@@ -57,7 +57,7 @@ struct ScanAhead::Job {
 // scan to stop.
 class ScanAhead::Recorder : public ScanObserver {
  public:
-  Recorder(Job& job, Scan& scan) : job_(job), scan_(scan) {}
+  Recorder(ScanAhead& owner, Job& job, Scan& scan) : owner_(owner), job_(job), scan_(scan) {}
   int notify(int kind, int code, const FoundItem& /*item*/, std::uint64_t value) override {
     bool stop = false;
     {
@@ -70,6 +70,7 @@ class ScanAhead::Recorder : public ScanObserver {
         scan_.opened = true;
       } else if (kind == 1 && code == 1) {
         scan_.addChunk(value);
+        owner_.chunksRead_.fetch_add(1, std::memory_order_relaxed);
       } else {
         return 0;
       }
@@ -80,6 +81,7 @@ class ScanAhead::Recorder : public ScanObserver {
   }
 
  private:
+  ScanAhead& owner_;
   Job& job_;
   Scan& scan_;
 };
@@ -224,7 +226,7 @@ void ScanAhead::work() {
       Scan& scan = job->scans[k];
       const TextValueFilter& filter = *filters_[k];
       item.knownRegular = job->knownRegular;
-      Recorder recorder(*job, scan);
+      Recorder recorder(*this, *job, scan);
       const bool found = scanFile(recorder, item, filter.pattern(), job->directoryFd, job->name,
                                   filter.byteLimit());
       {

@@ -76,6 +76,8 @@ class ScanAhead {
   // scan, so that take answers from them; and how many scans it did.
   void settle();
   std::size_t takenCount() const { return taken_; }
+  // Tests: chunks the workers have read so far.
+  std::uint64_t chunksRead() const { return chunksRead_.load(std::memory_order_relaxed); }
 
   // The threads that scan contents (the walk's own included) for a machine
   // with cores processors and the setting text (nullopt when unset): the
@@ -113,5 +115,6 @@ class ScanAhead {
   bool quit_ = false;
   // Jobs a worker is scanning; endDirectory waits for 0.
   std::atomic<unsigned> running_{0};
+  std::atomic<std::uint64_t> chunksRead_{0};
   std::vector<std::thread> threads_;
 };

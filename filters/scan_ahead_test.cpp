@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <optional>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -159,6 +162,25 @@ TEST_F(ScanAheadTest, ScansAreTakenOnlyForTheirEntryAndFilter) {
   EXPECT_FALSE(ahead.take(needle, item).has_value());
   ahead.endDirectory();
   criteria.setScanAhead(nullptr);
+}
+
+// A scan nobody needs any more stops after the chunk being read: leaving
+// the directory does not wait for the rest of a 1 GiB file.
+TEST_F(ScanAheadTest, UnneededScanIsCancelledNotWaitedFor) {
+  constexpr std::uint64_t kChunks = 32768;
+  std::filesystem::resize_file(tree.file("d/huge.dat"), kChunks * kScanChunk);  // sparse
+  platform::DirectoryListing fresh;
+  ASSERT_TRUE(fresh.open(tree.path("d")));
+  ScanAhead ahead({&needle}, 1, 4);
+  ahead.beginDirectory(fresh.fd());
+  ahead.offer(0, "huge.dat", true);
+  while (ahead.chunksRead() == 0) std::this_thread::yield();
+  ahead.endDirectory();
+  const std::uint64_t read = ahead.chunksRead();
+  EXPECT_LT(read, kChunks / 2);
+  // Ended: nothing is read afterwards.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(read, ahead.chunksRead());
 }
 
 TEST(ScanAheadSetup, ThreadCountAndContentFilters) {
