@@ -23,6 +23,10 @@
 //
 // Identity: a scan is used only for the entry it was made for, the same
 // directory descriptor and name, and only by the filter it was made with.
+//
+// Memory is bounded: at most window files are offered ahead, each holding
+// its name and a few pairs of chunk counts (runs of equal steps, whatever
+// the file's size); each worker reads through one 32 KB buffer at a time.
 #pragma once
 
 #include <atomic>
