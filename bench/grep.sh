@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times the content search (/$) of qry against grep -rlF and grep -rliF, and
+# Times the content search (/$) of qry against grep -rlF, grep -rliF and (when
+# installed) rg -uuu -l -F with its default threads, and
 # against a floor: a bare single-threaded read()+memmem walk over the same
 # files (bench/scan_floor.cpp, built here with g++ -O2). Warm cache, output
 # into a pipe (GNU tools stop early when their output is /dev/null), the C
@@ -38,6 +39,11 @@ cmds=(
   "$qry 'C:\\*.*' '/\$$lower' /fp /fs! | cat >/dev/null"
   "grep -rliF '$lower' '$corpus' | cat >/dev/null"
 )
+# ripgrep with its default threads, when installed: the multi-threaded peer.
+if command -v rg >/dev/null; then
+  names+=(rg)
+  cmds+=("rg -uuu -l -F '$needle' '$corpus' | cat >/dev/null")
+fi
 
 # Same files found by every command (qry prints program paths). The exit
 # codes differ (qry answers 1 when it found something), so they are not
@@ -56,7 +62,8 @@ if [ "$(wc -l <"$work/grep")" -ne "$planted" ]; then
   echo "grep found $(wc -l <"$work/grep") files, the corpus has $planted" >&2
   exit 1
 fi
-for n in qry qry-i grep-i floor; do
+command -v rg >/dev/null && { rg -uuu -l -F "$needle" "$corpus" || true; } | sort >"$work/rg"
+for n in qry qry-i grep-i floor $(command -v rg >/dev/null && echo rg); do
   if ! cmp -s "$work/grep" "$work/$n"; then
     echo "$n found other files than grep -rlF:" >&2
     diff "$work/grep" "$work/$n" | head >&2
@@ -97,4 +104,5 @@ def ratio(a, b, target):
 ratio("qry", "grep", 1.0)
 ratio("qry", "floor", 1.3)
 ratio("qry-i", "grep-i", 1.2)
+ratio("qry", "rg", 0.9)
 PY

@@ -10,6 +10,7 @@
 #include "cmdline/option_parser.h"
 #include "cmdline/settings.h"
 #include "driver/keys.h"
+#include "filters/scan_ahead.h"
 #include "driver/key_check.h"
 #include "driver/progress_sink.h"
 #include "driver/run_state.h"

@@ -15,6 +15,7 @@
 #include "driver/directory_search.h"
 
 class ProgressSink;
+class ScanAhead;
 
 class Application : public ArgumentList, private SearchReceiver {
  public:
@@ -43,12 +44,16 @@ class Application : public ArgumentList, private SearchReceiver {
   void driveLoop(const DriveSelection& selection);
   void finalActions();
   void goToLastFound();
+  // Starts the content-scan workers when the criteria scan contents.
+  void startScanAhead();
+  void stopScanAhead();
 
   int onEvent(int kind, FoundItem& item) override;
   int onFound(FoundItem& item) override;
 
   std::unique_ptr<DirectorySearch> search_;
   std::unique_ptr<ProgressSink> progressSink_;
+  std::unique_ptr<ScanAhead> scanAhead_;
   bool inert_ = false;  // set while being taken apart: events are ignored
   int exitBase_ = 0;
   int exitAdd_ = 0;

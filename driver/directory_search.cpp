@@ -7,6 +7,7 @@
 #include "cmdline/settings.h"
 #include "core/path.h"
 #include "driver/search_criteria.h"
+#include "filters/scan_ahead.h"
 #include "platform/attributes.h"
 #include "platform/dir_listing.h"
 #include "platform/drives.h"
@@ -165,10 +166,30 @@ void DirectorySearch::listingPass(platform::DirectoryListing& listing,
     maskPattern_.toUpper();
   }
   const bool acceptAll = flags_.acceptAll;
-  for (const platform::DirEntry& entry : listing.entries()) {
-    if (!platform::attributesWanted(entry.attributes, wanted)) continue;
-    if (listDirectories && !(entry.attributes & platform::kAttrDirectory)) continue;
-    if (!matchAll && !matchFileName(maskPattern_, entry.name)) continue;
+  auto listed = [&](const platform::DirEntry& entry) {
+    if (!platform::attributesWanted(entry.attributes, wanted)) return false;
+    if (listDirectories && !(entry.attributes & platform::kAttrDirectory)) return false;
+    return matchAll || matchFileName(maskPattern_, entry.name);
+  };
+  // Only regular files are scanned ahead; anything else (links included)
+  // is opened, if at all, when it is judged.
+  ScanAhead* ahead =
+      scanAhead != nullptr && !acceptAll && !listDirectories && listing.fd() >= 0 ? scanAhead
+                                                                                   : nullptr;
+  const std::vector<platform::DirEntry>& entries = listing.entries();
+  if (ahead != nullptr) ahead->beginDirectory(listing.fd());
+  std::size_t nextOffer = 0;
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const platform::DirEntry& entry = entries[index];
+    if (!listed(entry)) continue;
+    if (ahead != nullptr) {
+      nextOffer = std::max(nextOffer, index);
+      for (; nextOffer < entries.size() && ahead->wantsMore(); ++nextOffer) {
+        const platform::DirEntry& next = entries[nextOffer];
+        if (next.isRegular && listed(next)) ahead->offer(nextOffer, next.name, true);
+      }
+      ahead->select(index);
+    }
     item_.attributes = entry.attributes;
     item_.time = entry.time;
     item_.date = entry.date;
@@ -176,6 +197,7 @@ void DirectorySearch::listingPass(platform::DirectoryListing& listing,
     item_.knownRegular = entry.isRegular;
     item_.name.assign(entry.name);
     bool passes = acceptAll || criteria_.testItem(item_);
+    if (ahead != nullptr) ahead->release();
     if (passes) {
       stop = receiver_.onFound(item_) != 0;
     } else if (reportRejected) {
@@ -183,6 +205,7 @@ void DirectorySearch::listingPass(platform::DirectoryListing& listing,
     }
     if (stop || stopDirectory) break;
   }
+  if (ahead != nullptr) ahead->endDirectory();
 }
 
 void DirectorySearch::archivePass(platform::DirectoryListing& listing) {

@@ -24,6 +24,7 @@
 
 #include "platform/dir_listing.h"
 class ArchiveReader;
+class ScanAhead;
 class SearchCriteria;
 struct SearchFlags;
 
@@ -67,6 +68,9 @@ class DirectorySearch {
   // Attributes asked for when files are listed: read-only, hidden, system,
   // archive (directories and volume labels are not).
   std::uint8_t fileAttributes = 0x27;
+  // When set, the files of each listing that reach the criteria have their
+  // contents scanned ahead on worker threads (not owned).
+  ScanAhead* scanAhead = nullptr;
 
  private:
   // One directory on the walk's stack: its listing, how far the

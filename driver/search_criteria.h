@@ -12,6 +12,8 @@
 #include "core/scan_observer.h"
 #include "filters/wild_string.h"
 
+class ScanAhead;
+
 class SearchCriteria {
  public:
   SearchCriteria();
@@ -38,12 +40,17 @@ class SearchCriteria {
   // code 0 (a file that failed to open, a member that failed to be
   // extracted), answering 0. Without an observer nothing is passed on.
   int relay(int kind, int code, const FoundItem& item, std::uint64_t value);
+  // Where content scans begun on worker threads are taken from; nullptr
+  // when every scan runs on the walk's thread.
+  ScanAhead* scanAhead() const { return scanAhead_; }
+  void setScanAhead(ScanAhead* ahead) { scanAhead_ = ahead; }
 
  private:
   FilterList chain_;
   WildString directoryMask_;
   bool maskEnabled_ = false;
   ScanObserver* scanObserver_ = nullptr;
+  ScanAhead* scanAhead_ = nullptr;
 };
 
 SearchCriteria& searchCriteria();

@@ -2,6 +2,9 @@
 // directory mask and drive list; the walk of each drive; the handling of
 // every event and found item; and the final actions.
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "archive/archive_reader.h"
 #include "cmdline/drive_selection.h"
@@ -15,6 +18,8 @@
 #include "driver/slash_hint.h"
 #include "driver/summary.h"
 #include "exec/file_command.h"
+#include "filters/scan_ahead.h"
+#include "filters/text_filter.h"
 #include "output/console.h"
 #include "output/found_line.h"
 #include "output/meter.h"
@@ -135,12 +140,34 @@ void Application::run() {
   platform::setListingNeedsDetails(listingNeedsDetails());
 
   DriveSelection selection = selectDrives(driveSpec, startPath, recursiveAtStart);
+  startScanAhead();
   driveLoop(selection);
+  stopScanAhead();
 
   dropTrailingComma(state.searchedDrives);
   dropTrailingComma(state.inaccessibleDrives);
   dropTrailingComma(state.coveredDrives);
   finalActions();
+}
+
+// Content scans run ahead on worker threads, but not for a run that executes
+// commands: a command may change files the workers would already have read.
+void Application::startScanAhead() {
+  constexpr std::size_t kMostContentFilters = 8;
+  const unsigned threads = ScanAhead::threadCount(std::thread::hardware_concurrency(),
+                                                  platform::getEnv("QRYTHREADS"));
+  if (threads <= 1 || settings().executeCommands) return;
+  std::vector<TextValueFilter*> filters = ScanAhead::contentFilters(searchCriteria().chain());
+  if (filters.empty() || filters.size() > kMostContentFilters) return;
+  scanAhead_ = std::make_unique<ScanAhead>(std::move(filters), threads - 1, 8 * threads);
+  search_->scanAhead = scanAhead_.get();
+  searchCriteria().setScanAhead(scanAhead_.get());
+}
+
+void Application::stopScanAhead() {
+  search_->scanAhead = nullptr;
+  searchCriteria().setScanAhead(nullptr);
+  scanAhead_.reset();
 }
 
 void Application::driveLoop(const DriveSelection& selection) {

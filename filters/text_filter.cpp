@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "archive/member_extraction.h"
 #include "core/found_item.h"
 #include "driver/search_criteria.h"
 #include "filters/or_string.h"
+#include "filters/scan_ahead.h"
 #include "platform/input_file.h"
 
 namespace {
@@ -215,6 +217,9 @@ bool TextValueFilter::test(const FoundItem& item) {
     // outcome of the extraction goes to the progress sink as kind 1.
     return scanArchiveMember(item, value_, limit_, *this,
                              [&](int code) { criteria_.relay(1, code, item, 0); });
+  }
+  if (ScanAhead* ahead = criteria_.scanAhead()) {
+    if (std::optional<bool> scanned = ahead->take(*this, item)) return *scanned;
   }
   if (item.directoryFd >= 0)
     return scanFile(*this, item, value_, item.directoryFd, item.name, limit_);

@@ -1,5 +1,6 @@
 #include "platform/break_signal.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 namespace platform {
@@ -50,6 +51,12 @@ void ignoreBreak() {
 void restoreBreak() {
   if (gInstalled && gInheritedIgnore) return;
   setHandler(onBreak);
+}
+
+void blockSignalsInThisThread() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
 }  // namespace platform

@@ -27,4 +27,9 @@ void ignoreBreak();
 // Back to the recording handler after the child has ended.
 void restoreBreak();
 
+// For a helper thread: every signal that can be blocked is blocked in the
+// calling thread, so breaks, terminal and end signals reach the program's
+// main thread, whose handlers expect to run there.
+void blockSignalsInThisThread();
+
 }  // namespace platform

@@ -1,0 +1,330 @@
+#include "filters/scan_ahead.h"
+
+#include <algorithm>
+#include <charconv>
+#include <atomic>
+#include <utility>
+
+#include "core/filter_list.h"
+#include "core/found_item.h"
+#include "filters/text_filter.h"
+#include "platform/break_signal.h"
+
+// One filter's scan of one file as a worker made it. The chunk reports are
+// kept as runs of equal steps between byte counts (all chunks but the last
+// are usually the same size), so a long file costs a few pairs.
+struct ScanAhead::Scan {
+  bool openKnown = false;
+  bool opened = false;
+  bool finished = false;
+  bool found = false;
+  bool cancelled = false;
+  std::uint64_t chunks = 0;
+  std::uint64_t lastTotal = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // step, count
+
+  void addChunk(std::uint64_t total) {
+    const std::uint64_t step = total - lastTotal;
+    if (!runs.empty() && runs.back().first == step)
+      ++runs.back().second;
+    else
+      runs.emplace_back(step, 1);
+    lastTotal = total;
+    ++chunks;
+  }
+};
+
+struct ScanAhead::Job {
+  enum State : int { kQueued, kRunning, kDone, kWalker };
+  std::size_t entry = 0;
+  std::string name;
+  bool knownRegular = false;
+  int directoryFd = -1;
+  std::atomic<int> state{kQueued};
+  std::atomic<bool> cancelled{false};
+  // Moves on with every report, after the report is in scans.
+  std::atomic<std::uint32_t> progress{0};
+  std::mutex mutex;  // guards scans
+  std::vector<Scan> scans;
+
+  void moved() {
+    progress.fetch_add(1, std::memory_order_release);
+    progress.notify_all();
+  }
+};
+
+// The observer a worker's scan reports to: it records, and asks a cancelled
+// scan to stop.
+class ScanAhead::Recorder : public ScanObserver {
+ public:
+  Recorder(ScanAhead& owner, Job& job, Scan& scan) : owner_(owner), job_(job), scan_(scan) {}
+  int notify(int kind, int code, const FoundItem& /*item*/, std::uint64_t value) override {
+    bool stop = false;
+    {
+      std::lock_guard<std::mutex> lock(job_.mutex);
+      if (kind == 0 && code == 0) {
+        scan_.openKnown = true;
+        scan_.opened = false;
+      } else if (kind == 2 && code == 4) {
+        scan_.openKnown = true;
+        scan_.opened = true;
+      } else if (kind == 1 && code == 1) {
+        scan_.addChunk(value);
+        owner_.chunksRead_.fetch_add(1, std::memory_order_relaxed);
+      } else {
+        return 0;
+      }
+      stop = scan_.cancelled;
+    }
+    job_.moved();
+    return stop || job_.cancelled.load(std::memory_order_relaxed) ? 1 : 0;
+  }
+
+ private:
+  ScanAhead& owner_;
+  Job& job_;
+  Scan& scan_;
+};
+
+ScanAhead::ScanAhead(std::vector<TextValueFilter*> filters, unsigned workers, std::size_t window)
+    : filters_(std::move(filters)), window_(std::max<std::size_t>(window, 1)) {
+  workers = std::max(workers, 1U);
+  threads_.reserve(workers);
+  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+}
+
+ScanAhead::~ScanAhead() {
+  endDirectory();
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    quit_ = true;
+  }
+  workAvailable_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+unsigned ScanAhead::threadCount(unsigned cores, const std::optional<std::string>& setting) {
+  if (setting) {
+    unsigned value = 0;
+    const char* first = setting->data();
+    const char* last = first + setting->size();
+    auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc() && end == last && value >= 1 && value <= 64) return value;
+  }
+  return std::clamp(cores, 1U, 8U);
+}
+
+std::vector<TextValueFilter*> ScanAhead::contentFilters(const Filter& filter) {
+  std::vector<TextValueFilter*> found;
+  auto visit = [&found](const Filter& f, auto& self) -> void {
+    if (const auto* text = dynamic_cast<const TextValueFilter*>(&f)) {
+      found.push_back(const_cast<TextValueFilter*>(text));
+    } else if (const auto* list = dynamic_cast<const FilterList*>(&f)) {
+      for (std::size_t i = 0; i < list->count(); ++i) self(*list->member(i), self);
+    }
+  };
+  visit(filter, visit);
+  // In asking order, so that a worker scans first what is asked first; a
+  // filter shared by two lists is one filter.
+  std::vector<TextValueFilter*> unique;
+  for (TextValueFilter* f : found)
+    if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
+  return unique;
+}
+
+void ScanAhead::beginDirectory(int directoryFd) {
+  endDirectory();
+  directoryFd_ = directoryFd;
+}
+
+void ScanAhead::offer(std::size_t entry, std::string_view name, bool knownRegular) {
+  auto job = std::make_shared<Job>();
+  job->entry = entry;
+  job->name.assign(name);
+  job->knownRegular = knownRegular;
+  job->directoryFd = directoryFd_;
+  job->scans.resize(filters_.size());
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    jobs_.push_back(std::move(job));
+    wake = sleepers_ > 0;
+  }
+  if (wake) workAvailable_.notify_one();
+}
+
+void ScanAhead::select(std::size_t entry) {
+  release();
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  while (!jobs_.empty() && jobs_.front()->entry < entry) {
+    jobs_.front()->cancelled = true;
+    jobs_.pop_front();
+  }
+  if (!jobs_.empty() && jobs_.front()->entry == entry) {
+    current_ = std::move(jobs_.front());
+    jobs_.pop_front();
+  }
+}
+
+void ScanAhead::release() {
+  if (!current_) return;
+  current_->cancelled = true;
+  current_.reset();
+}
+
+void ScanAhead::endDirectory() {
+  release();
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    for (const std::shared_ptr<Job>& job : jobs_) job->cancelled = true;
+    jobs_.clear();
+  }
+  // The descriptor may close once no worker reads through it.
+  for (unsigned busy = running_.load(); busy != 0; busy = running_.load()) running_.wait(busy);
+  directoryFd_ = -1;
+}
+
+void ScanAhead::settle() {
+  for (;;) {
+    bool queued = false;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      for (const std::shared_ptr<Job>& job : jobs_) queued = queued || job->state == Job::kQueued;
+      if (current_ && current_->state == Job::kQueued) queued = true;
+    }
+    if (!queued && running_.load() == 0) return;
+    std::this_thread::yield();
+  }
+}
+
+void ScanAhead::work() {
+  platform::blockSignalsInThisThread();
+  FoundItem item;
+  for (;;) {
+    std::shared_ptr<Job> job;
+    {
+      std::unique_lock<std::mutex> lock(queueMutex_);
+      auto claim = [this, &job] {
+        for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
+          int queued = Job::kQueued;
+          if (!(*it)->cancelled && (*it)->state.compare_exchange_strong(queued, Job::kRunning)) {
+            job = *it;
+            return true;
+          }
+        }
+        return false;
+      };
+      while (!quit_ && !claim()) {
+        ++sleepers_;
+        workAvailable_.wait(lock);
+        --sleepers_;
+      }
+      if (quit_) return;
+      running_.fetch_add(1);
+    }
+    for (std::size_t k = 0; k < filters_.size() && !job->cancelled; ++k) {
+      Scan& scan = job->scans[k];
+      const TextValueFilter& filter = *filters_[k];
+      item.knownRegular = job->knownRegular;
+      Recorder recorder(*this, *job, scan);
+      const bool found = scanFile(recorder, item, filter.pattern(), job->directoryFd, job->name,
+                                  filter.byteLimit());
+      {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        scan.found = found;
+        scan.finished = true;
+      }
+      job->moved();
+    }
+    job->state = Job::kDone;
+    job->moved();
+    job.reset();
+    running_.fetch_sub(1);
+    running_.notify_all();
+  }
+}
+
+template <class Ready>
+void ScanAhead::waitFor(Job& job, Ready ready) {
+  for (;;) {
+    const std::uint32_t seen = job.progress.load(std::memory_order_acquire);
+    {
+      std::lock_guard<std::mutex> lock(job.mutex);
+      if (ready()) return;
+    }
+    job.progress.wait(seen);
+  }
+}
+
+std::optional<bool> ScanAhead::take(TextValueFilter& filter, const FoundItem& item) {
+  if (!current_ || item.inArchive() || item.directoryFd != directoryFd_ ||
+      item.name != current_->name)
+    return std::nullopt;
+  const auto it = std::find(filters_.begin(), filters_.end(), &filter);
+  if (it == filters_.end()) return std::nullopt;
+  Job& job = *current_;
+  Scan& scan = job.scans[static_cast<std::size_t>(it - filters_.begin())];
+  int queued = Job::kQueued;
+  // No worker has begun it: the walk's thread scans it as it comes.
+  if (job.state.compare_exchange_strong(queued, Job::kWalker)) return std::nullopt;
+  if (queued == Job::kWalker) return std::nullopt;
+  bool opened = false;
+  waitFor(job, [&] {
+    opened = scan.opened;
+    return scan.openKnown || scan.finished;
+  });
+  ++taken_;
+  if (!opened) {
+    filter.notify(0, 0, item, 0);
+    return false;
+  }
+  filter.notify(2, 4, item, 0);
+  const bool result = replayChunks(filter, item, job, scan);
+  filter.notify(2, 6, item, 0);
+  return result;
+}
+
+bool ScanAhead::replayChunks(TextValueFilter& filter, const FoundItem& item, Job& job,
+                             Scan& scan) {
+  std::size_t run = 0;
+  std::uint64_t inRun = 0;
+  std::uint64_t total = 0;
+  std::uint64_t replayed = 0;
+  constexpr std::size_t kBatch = 64;
+  std::uint64_t totals[kBatch];
+  for (;;) {
+    std::size_t n = 0;
+    bool done = false;
+    bool found = false;
+    waitFor(job, [&] {
+      if (scan.chunks == replayed && !scan.finished) return false;
+      while (n < kBatch && replayed + n < scan.chunks) {
+        if (inRun == scan.runs[run].second) {
+          ++run;
+          inRun = 0;
+        }
+        total += scan.runs[run].first;
+        ++inRun;
+        totals[n++] = total;
+      }
+      done = n == 0;
+      found = scan.found;
+      return true;
+    });
+    if (done) return found;
+    for (std::size_t i = 0; i < n; ++i) {
+      ++replayed;
+      if (filter.notify(1, 1, item, totals[i]) == 0) continue;
+      // Interrupted here: the text counts as found only if this chunk held
+      // it, and a chunk that held it was the scan's last.
+      bool foundHere = false;
+      waitFor(job, [&] {
+        if (scan.chunks == replayed && !scan.finished) return false;
+        foundHere = scan.chunks == replayed && scan.found;
+        scan.cancelled = true;
+        return true;
+      });
+      return foundHere;
+    }
+  }
+}

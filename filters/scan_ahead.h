@@ -1,0 +1,124 @@
+// ScanAhead: content scans of upcoming files on worker threads, while the
+// walk goes on. The walk offers the files of the directory being listed that
+// the text filter may be asked about, in listing order; a fixed window of
+// them ahead of the entry being judged is scanned by the workers, each
+// worker with its own chunk buffer. When the criteria ask a TextValueFilter
+// about the entry whose scan a worker has begun, the filter takes the scan
+// from here instead of reading the file itself: the reports the scan made
+// (open failed, begun, each chunk with its byte count, ended) are replayed,
+// on the walk's thread, to the filter's own observer and so to the progress
+// sink, in the order and number a scan on the walk's thread would have made
+// them. A nonzero answer to a chunk report ends the scan there with the
+// result up to that chunk, just as it would have. A file no worker has begun
+// yet is scanned by the walk's thread itself, as without workers.
+//
+// Results nobody asks for (the walk stopped or skipped the rest of the
+// directory, another filter decided first) are cancelled: the worker stops
+// after the chunk it is reading. The directory's descriptor stays open until
+// endDirectory, which waits only for such a cancelled chunk.
+//
+// The walk's thread alone calls the public operations. Each job has its own
+// lock shared by one worker and the walk's thread; the queue's lock is taken
+// once per job by each side.
+//
+// Identity: a scan is used only for the entry it was made for, the same
+// directory descriptor and name, and only by the filter it was made with.
+//
+// Memory is bounded: at most window files are offered ahead, each holding
+// its name and a few pairs of chunk counts (runs of equal steps, whatever
+// the file's size); each worker reads through one 32 KB buffer at a time.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class Filter;
+struct FoundItem;
+class TextValueFilter;
+
+class ScanAhead {
+ public:
+  // filters: every content filter of the criteria, each scanned for every
+  // offered file; workers: threads started (at least 1); window: files
+  // scanned or waiting ahead of the judged entry at most.
+  ScanAhead(std::vector<TextValueFilter*> filters, unsigned workers, std::size_t window);
+  ~ScanAhead();
+  ScanAhead(const ScanAhead&) = delete;
+  ScanAhead& operator=(const ScanAhead&) = delete;
+
+  // A directory's listing begins; directoryFd stays open until endDirectory.
+  void beginDirectory(int directoryFd);
+  // Room for another file in the window.
+  bool wantsMore() const { return directoryFd_ >= 0 && jobs_.size() < window_; }
+  // A file of the listing, at index entry, that may be tested. Entries are
+  // offered in increasing order.
+  void offer(std::size_t entry, std::string_view name, bool knownRegular);
+  // The walk is about to judge entry: earlier scans are cancelled, and the
+  // scan of this one (if any) is the one take answers from.
+  void select(std::size_t entry);
+  // The entry is judged: whatever of its scan was not asked for is cancelled.
+  void release();
+  // Cancels every scan of the directory and waits until no worker uses its
+  // descriptor.
+  void endDirectory();
+
+  // The result of filter's scan of item when a worker has begun it, its
+  // reports replayed to the filter; nullopt when the caller must scan.
+  std::optional<bool> take(TextValueFilter& filter, const FoundItem& item);
+
+  // Tests: waits until the workers have begun and ended every offered
+  // scan, so that take answers from them; and how many scans it did.
+  void settle();
+  std::size_t takenCount() const { return taken_; }
+  // Tests: chunks the workers have read so far.
+  std::uint64_t chunksRead() const { return chunksRead_.load(std::memory_order_relaxed); }
+
+  // The threads that scan contents (the walk's own included) for a machine
+  // with cores processors and the setting text (nullopt when unset): the
+  // setting when it is a number 1 to 64, otherwise the cores, at most 8.
+  // 1 means the walk's thread alone.
+  static unsigned threadCount(unsigned cores, const std::optional<std::string>& setting);
+  // The content filters within filter (a filter list is searched through),
+  // in the order they are asked.
+  static std::vector<TextValueFilter*> contentFilters(const Filter& filter);
+
+ private:
+  struct Scan;
+  struct Job;
+  class Recorder;
+
+  void work();
+  // Waits until ready(), asked with the job's lock held, is true.
+  template <class Ready>
+  static void waitFor(Job& job, Ready ready);
+  bool replayChunks(TextValueFilter& filter, const FoundItem& item, Job& job, Scan& scan);
+
+  std::vector<TextValueFilter*> filters_;
+  std::size_t window_;
+  int directoryFd_ = -1;
+  std::shared_ptr<Job> current_;
+  std::size_t taken_ = 0;
+
+  // The queue: offered jobs in entry order. Workers take the last one no
+  // one has begun, so they work from the far end of the window while the
+  // walk's thread, coming from the near end, scans what no worker has begun.
+  std::mutex queueMutex_;
+  std::condition_variable workAvailable_;
+  std::deque<std::shared_ptr<Job>> jobs_;
+  unsigned sleepers_ = 0;
+  bool quit_ = false;
+  // Jobs a worker is scanning; endDirectory waits for 0.
+  std::atomic<unsigned> running_{0};
+  std::atomic<std::uint64_t> chunksRead_{0};
+  std::vector<std::thread> threads_;
+};

@@ -1,0 +1,211 @@
+#include "filters/scan_ahead.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/filter_list.h"
+#include "core/found_item.h"
+#include "driver/search_criteria.h"
+#include "filters/text_filter.h"
+#include "platform/dir_listing.h"
+#include "tests/testkit/fixture.h"
+
+namespace {
+
+struct Notice {
+  std::string name;
+  int kind;
+  int code;
+  std::uint64_t value;
+  bool operator==(const Notice& o) const {
+    return std::tie(name, kind, code, value) == std::tie(o.name, o.kind, o.code, o.value);
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Notice& n) {
+  return out << n.name << "(" << n.kind << "," << n.code << "," << n.value << ")";
+}
+
+// Stands for the progress sink: records every report, and answers nonzero
+// to the stopAt-th chunk report of the file named stopIn.
+class Sink : public ScanObserver {
+ public:
+  int notify(int kind, int code, const FoundItem& item, std::uint64_t value) override {
+    notices.push_back({item.name, kind, code, value});
+    if (kind == 2 && code == 5 && item.name == stopIn && ++chunks == stopAt) return 1;
+    return 0;
+  }
+  std::vector<Notice> notices;
+  std::string stopIn;
+  int stopAt = 0;
+  int chunks = 0;
+};
+
+// A directory of small files, a few of several chunks, and entries that
+// cannot be scanned; each judged by two alternatives in the walk's order.
+class ScanAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    criteria.setScanObserver(&sink);
+    for (int i = 0; i < 40; ++i) {
+      const std::string n = std::to_string(i);
+      tree.file("d/f" + std::string(i < 10 ? "0" : "") + n + ".txt",
+                i % 3 == 0 ? "a needle " + n : "hay " + n);
+    }
+    std::string big(5 * kScanChunk + 100, '.');
+    tree.file("d/g1.dat", big + "needle");
+    tree.file("d/g2.dat", big);
+    big.replace(kScanChunk - 2, 6, "other!");
+    tree.file("d/g3.dat", big);
+    tree.dir("d/h.dir");
+    ASSERT_TRUE(listing.open(tree.path("d")));
+    for (const platform::DirEntry& e : listing.entries()) names.push_back(std::string(e.name));
+  }
+
+  // Each entry judged in order, as the walk does; with ahead, the scans
+  // are offered first and the workers have ended them before any is judged.
+  std::vector<bool> judge(ScanAhead* ahead, const std::vector<std::size_t>& skip = {}) {
+    sink.notices.clear();
+    sink.chunks = 0;
+    criteria.setScanAhead(ahead);
+    if (ahead != nullptr) {
+      ahead->beginDirectory(listing.fd());
+      for (std::size_t i = 0; i < names.size(); ++i) ahead->offer(i, names[i], true);
+      ahead->settle();
+    }
+    std::vector<bool> results;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (std::find(skip.begin(), skip.end(), i) != skip.end()) continue;
+      if (ahead != nullptr) ahead->select(i);
+      FoundItem item;
+      item.directoryFd = listing.fd();
+      item.name = names[i];
+      item.knownRegular = true;
+      results.push_back(group.accepts(item));
+      if (ahead != nullptr) ahead->release();
+    }
+    if (ahead != nullptr) ahead->endDirectory();
+    criteria.setScanAhead(nullptr);
+    return results;
+  }
+
+  SearchCriteria criteria;
+  testkit::TempTree tree;
+  platform::DirectoryListing listing;
+  std::vector<std::string> names;
+  Sink sink;
+  TextValueFilter needle{criteria, kNoByteLimit, TextPattern("needle", false), false};
+  TextValueFilter other{criteria, kNoByteLimit, TextPattern("other", false), true};
+  FilterList group{false, true};  // needle OR NOT other
+};
+
+TEST_F(ScanAheadTest, WorkersReportExactlyWhatTheWalkWould) {
+  group.setOwnsMembers(false);
+  group.addFilter(&other);
+  group.addFilter(&needle);
+  for (const std::vector<std::size_t>& skip : {std::vector<std::size_t>{}, {0, 5, 41}}) {
+    const std::vector<bool> expected = judge(nullptr, skip);
+    const std::vector<Notice> reports = sink.notices;
+    for (unsigned workers : {1U, 3U}) {
+      ScanAhead ahead({&needle, &other}, workers, 64);
+      EXPECT_EQ(expected, judge(&ahead, skip)) << workers;
+      EXPECT_EQ(reports, sink.notices) << workers;
+      EXPECT_GT(ahead.takenCount(), names.size() - skip.size()) << workers;
+    }
+  }
+}
+
+TEST_F(ScanAheadTest, StopAnswerEndsTheReplayWhereTheWalkWouldStop) {
+  group.setOwnsMembers(false);
+  group.addFilter(&needle);
+  // g1 holds the text in its last chunk: stopping on that chunk still
+  // finds it, stopping before does not.
+  for (int stopAt : {1, 3, 6}) {
+    sink.stopIn = "g1.dat";
+    sink.stopAt = stopAt;
+    const std::vector<bool> expected = judge(nullptr);
+    const std::vector<Notice> reports = sink.notices;
+    ScanAhead ahead({&needle}, 2, 64);
+    EXPECT_EQ(expected, judge(&ahead)) << stopAt;
+    EXPECT_EQ(reports, sink.notices) << stopAt;
+  }
+}
+
+// Only the scan of the entry being judged is taken, by the filter that it
+// was made with; the walk's thread scans what no worker began.
+TEST_F(ScanAheadTest, ScansAreTakenOnlyForTheirEntryAndFilter) {
+  ScanAhead ahead({&needle}, 1, 4);
+  criteria.setScanAhead(&ahead);
+  ahead.beginDirectory(listing.fd());
+  ahead.offer(0, names[0], true);
+  ahead.offer(3, names[3], true);
+  ahead.settle();
+  FoundItem item;
+  item.directoryFd = listing.fd();
+  item.name = names[3];
+  ahead.select(3);  // 0 is passed over
+  EXPECT_TRUE(needle.accepts(item));
+  EXPECT_TRUE(other.accepts(item));  // not offered for this filter: scanned here
+  EXPECT_EQ(1u, ahead.takenCount());
+  item.name = names[0];
+  EXPECT_FALSE(ahead.take(needle, item).has_value());
+  ahead.release();
+  item.name = names[3];
+  EXPECT_FALSE(ahead.take(needle, item).has_value());
+  ahead.endDirectory();
+  criteria.setScanAhead(nullptr);
+}
+
+// A scan nobody needs any more stops after the chunk being read: leaving
+// the directory does not wait for the rest of a 1 GiB file.
+TEST_F(ScanAheadTest, UnneededScanIsCancelledNotWaitedFor) {
+  constexpr std::uint64_t kChunks = 32768;
+  std::filesystem::resize_file(tree.file("d/huge.dat"), kChunks * kScanChunk);  // sparse
+  platform::DirectoryListing fresh;
+  ASSERT_TRUE(fresh.open(tree.path("d")));
+  ScanAhead ahead({&needle}, 1, 4);
+  ahead.beginDirectory(fresh.fd());
+  ahead.offer(0, "huge.dat", true);
+  while (ahead.chunksRead() == 0) std::this_thread::yield();
+  ahead.endDirectory();
+  const std::uint64_t read = ahead.chunksRead();
+  EXPECT_LT(read, kChunks / 2);
+  // Ended: nothing is read afterwards.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(read, ahead.chunksRead());
+}
+
+TEST(ScanAheadSetup, ThreadCountAndContentFilters) {
+  EXPECT_EQ(2u, ScanAhead::threadCount(2, std::nullopt));
+  EXPECT_EQ(8u, ScanAhead::threadCount(32, std::nullopt));
+  EXPECT_EQ(1u, ScanAhead::threadCount(0, std::nullopt));
+  EXPECT_EQ(1u, ScanAhead::threadCount(4, "1"));
+  EXPECT_EQ(12u, ScanAhead::threadCount(4, "12"));
+  for (const char* bad : {"", "0", "x", "3x", "-2", "65"})
+    EXPECT_EQ(4u, ScanAhead::threadCount(4, std::string(bad))) << bad;
+
+  resetSearchCriteria();
+  auto* a = new TextValueFilter(searchCriteria(), 10, TextPattern("a", false), false);
+  auto* b = new TextValueFilter(searchCriteria(), 10, TextPattern("b", false), false);
+  FilterList inner(false, true);
+  inner.addFilter(a);
+  inner.addFilter(b);
+  FilterList outer(false, false);
+  outer.addList(inner);
+  std::vector<TextValueFilter*> found = ScanAhead::contentFilters(outer);
+  std::sort(found.begin(), found.end());
+  std::vector<TextValueFilter*> expected{a, b};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, found);
+  resetSearchCriteria();
+}
+
+}  // namespace

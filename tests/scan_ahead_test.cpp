@@ -1,0 +1,120 @@
+// End-to-end: content scans on worker threads change nothing the user sees.
+// Each run with workers prints byte for byte what the run with the walk's
+// thread alone prints (the summary's elapsed time aside), on a tree of many
+// small and some large files, and behaves the same under keys on a
+// pseudo-terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testkit/fixture.h"
+#include "tests/testkit/run_qry.h"
+
+namespace {
+
+using testkit::PtySession;
+using testkit::RunOptions;
+using testkit::TempTree;
+
+// The line of the elapsed time can differ between two runs.
+std::string withoutElapsed(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (line.find(" second") == std::string::npos) out += line;
+    start = end;
+  }
+  return out;
+}
+
+class ScanAheadRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int d = 0; d < 4; ++d) {
+      const std::string dir = "d" + std::to_string(d) + "/";
+      for (int i = 0; i < 50; ++i) {
+        const std::string n = std::to_string(100 + i);
+        std::string text = "file " + n;
+        if ((i + d) % 7 == 0) text += " needle";
+        if ((i + d) % 5 == 0) text += " other";
+        tree.file(dir + "f" + n + ".txt", text);
+      }
+      std::string big(300000 + d, 'x');
+      tree.file(dir + "big1.dat", big + "needle");
+      big.replace(32767, 6, "OTHER!");
+      tree.file(dir + "big2.dat", big);
+      tree.file(dir + "sub/deep.txt", d % 2 ? "needle" : "hay");
+    }
+    ASSERT_EQ(0, ::mkfifo(tree.path("d1/pipe").c_str(), 0644));
+    tree.symlink("d2/link.txt", "f101.txt");
+  }
+
+  testkit::RunResult run(const std::vector<std::string>& args, const char* threads) {
+    RunOptions options;
+    options.env["QRYDRIVES"] = "C:=" + tree.root() + ";D:=" + tree.path("d2");
+    options.env["QRYTHREADS"] = threads;
+    return testkit::runQry(args, options);
+  }
+
+  TempTree tree;
+};
+
+TEST_F(ScanAheadRun, WorkersPrintWhatOneThreadPrints) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"C:\\*.*", "/$needle"},
+      {"C:\\*.*", "/$needle,other", "/fp"},
+      {"C:\\*.*", "/$=!needle", "/fp"},
+      {"C:\\*.*", "/$needle", "/$=!=cOTHER!", "/fp"},
+      {"C:\\*.txt", "/$[need,oth]le", "/fp"},
+      {"C:\\*.*", "/$needle", "/1", "/fp"},
+      {"C:\\*.*", "/$needle", "/1r", "/fp"},
+      {"C:\\*.*", "/$other", "/s-100", "/fp"},
+      {"C:\\*.*", "/$needle", "/$other", "/fp", "/fs!"},
+      {"CD:\\*.*", "/$=#40000other", "/fp"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    std::string label;
+    for (const std::string& a : args) label += a + " ";
+    const testkit::RunResult one = run(args, "1");
+    for (const char* threads : {"2", "5"}) {
+      const testkit::RunResult many = run(args, threads);
+      EXPECT_EQ(withoutElapsed(one.out), withoutElapsed(many.out)) << label << threads;
+      EXPECT_EQ(one.err, many.err) << label << threads;
+      EXPECT_EQ(one.exitCode, many.exitCode) << label << threads;
+    }
+  }
+}
+
+// The pager's prompt between entries, a skip of the drive and ESC: the
+// same screens, found lines and summaries with workers as without.
+TEST_F(ScanAheadRun, KeysBetweenEntriesActAsWithOneThread) {
+  const char kPrompt[] = "<ESC> quit; other to continue";
+  const std::vector<std::string> scripts[] = {{" ", "s", "n"}, {" ", "\x1b"}};
+  for (const std::vector<std::string>& keys : scripts) {
+    std::string screens[2];
+    int exitCodes[2] = {0, 0};
+    int slot = 0;
+    for (const char* threads : {"1", "3"}) {
+      RunOptions options;
+      options.env["QRYDRIVES"] = "C:=" + tree.root() + ";D:=" + tree.path("d2");
+      options.env["QRYTHREADS"] = threads;
+      PtySession pty({"CD:\\*.*", "/$needle,other", "/p4", "/m!", "/fp"}, options);
+      for (const std::string& key : keys) {
+        ASSERT_TRUE(pty.expect(kPrompt)) << threads << pty.screen();
+        pty.send(key);
+      }
+      exitCodes[slot] = pty.wait();
+      screens[slot++] = withoutElapsed(pty.screen());
+    }
+    EXPECT_NE(-1, exitCodes[0]) << screens[0];
+    EXPECT_EQ(exitCodes[0], exitCodes[1]);
+    EXPECT_EQ(screens[0], screens[1]);
+  }
+}
+
+}  // namespace
