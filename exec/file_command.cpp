@@ -129,18 +129,10 @@ class CommandText {
         if (c == (top.subscript ? ']' : ')') && --top.parens == 0) levels_.pop_back();
         return;
       case Context::kDouble:
-        if (c == '\\') {
-          escaped_ = true;
-        } else if (c == '"') {
+        if (c == '"') {
           levels_.pop_back();
-        } else if (c == '`') {
-          levels_.push_back({Context::kBackquote});
-        } else if (c == '$') {
-          dollar_ = true;
-        } else if (afterDollar && c == '(') {
-          openSubstitution();
-        } else if (afterDollar && c == '{') {
-          levels_.push_back({Context::kBrace, 0, false, true});
+        } else {
+          doubleQuotedChar(c, afterDollar);
         }
         return;
       case Context::kBrace:
@@ -161,18 +153,10 @@ class CommandText {
           // Inside "${...}" a quote opens a nested "..." and '...' is text.
           if (c == '}') {
             levels_.pop_back();
-          } else if (c == '\\') {
-            escaped_ = true;
           } else if (c == '"') {
             levels_.push_back({Context::kDouble});
-          } else if (c == '`') {
-            levels_.push_back({Context::kBackquote});
-          } else if (c == '$') {
-            dollar_ = true;
-          } else if (afterDollar && c == '(') {
-            openSubstitution();
-          } else if (afterDollar && c == '{') {
-            levels_.push_back({Context::kBrace, 0, false, true});
+          } else {
+            doubleQuotedChar(c, afterDollar);
           }
           return;
         }
@@ -382,6 +366,21 @@ class CommandText {
 
   void fail(const char* why) {
     if (out_.error.empty()) out_.error = why;
+  }
+
+  // What expands inside double quotes: an escape, a backquote, "$(" and "${".
+  void doubleQuotedChar(char c, bool afterDollar) {
+    if (c == '\\') {
+      escaped_ = true;
+    } else if (c == '`') {
+      levels_.push_back({Context::kBackquote});
+    } else if (c == '$') {
+      dollar_ = true;
+    } else if (afterDollar && c == '(') {
+      openSubstitution();
+    } else if (afterDollar && c == '{') {
+      levels_.push_back({Context::kBrace, 0, false, true});
+    }
   }
 
   void openSubstitution() {
