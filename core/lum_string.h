@@ -50,6 +50,10 @@ class LumString : public Object {
   // The text as a view (empty for null); stops at the first NUL.
   std::string_view view() const;
   std::string str() const { return std::string(view()); }
+  // Transitional: lets code already moved to std::string / std::string_view
+  // take a LumString from code not moved yet. Goes away with the class.
+  operator std::string_view() const { return view(); }  // NOLINT
+  operator std::string() const { return str(); }        // NOLINT
   // 1-based; callers keep 1 <= i <= length() + 1. Out-of-range reads give a
   // NUL and writes go to a scratch byte, so no memory outside is touched.
   char& charAt(Pos i);
