@@ -46,17 +46,14 @@ std::optional<std::string> findCopy(const std::string& tmp, const FoundItem& ite
 // runner's own messages are not wanted on this path.
 RunAnswer runArchiver(const char* program, const std::vector<std::string>& arguments,
                       int directoryFd = -1) {
-  std::vector<LumString> list;
-  list.reserve(arguments.size());
-  for (const std::string& argument : arguments) list.emplace_back(argument);
   Redirections nul;
-  nul.input = LumString("nul");
-  nul.output = LumString("nul");
-  nul.error = LumString("nul");
+  nul.input = "nul";
+  nul.output = "nul";
+  nul.error = "nul";
   ChildSetup setup;
   setup.directoryFd = directoryFd;
   setup.endWithProgram = true;
-  return runProgramExact(LumString(program), list, nul, nullptr, setup);
+  return runProgramExact(program, arguments, nul, nullptr, setup);
 }
 
 // Archivers that write into their current directory are started inside tmp.

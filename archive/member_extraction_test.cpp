@@ -73,7 +73,7 @@ class MemberExtractionTest : public ::testing::Test {
   void readMember(ArchiveReader& reader, FoundItem& item, const std::string& file,
                   const std::string& content, const std::string& storedName) {
     tree.file("arc/" + file, content);
-    reader.setDirectory(LumString("C:\\ARC\\"), tree.path("arc"));
+    reader.setDirectory("C:\\ARC\\", tree.path("arc"));
     reader.setCandidate(ArchiveCandidate{file, content.size(), 0, 0, 0});
     ASSERT_TRUE(reader.detectType());
     ASSERT_TRUE(reader.open());

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -37,7 +39,7 @@ bool findWithExtensions(const std::string& base, ResolvedProgram& found) {
     if (platform::isExecutableFile(candidate)) {
       found.answer = 0;
       found.batch = endsWithIgnoringCase(candidate, ".bat");
-      found.path = LumString(candidate);
+      found.path = std::move(candidate);
       return true;
     }
   }
@@ -49,8 +51,8 @@ std::string joinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-std::vector<LumString> splitAtBlanks(std::string_view text) {
-  std::vector<LumString> words;
+std::vector<std::string> splitAtBlanks(std::string_view text) {
+  std::vector<std::string> words;
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && isBlank(text[i])) ++i;
@@ -70,7 +72,7 @@ void resolveInterpreter() {
     std::size_t end = 0;
     while (end < text.size() && !isBlank(text[end])) ++end;
     if (end > 0) {
-      ResolvedProgram program = resolveProgram(LumString(text.substr(0, end)));
+      ResolvedProgram program = resolveProgram(text.substr(0, end));
       if (program.answer == 0) {
         gInterpreter.path = program.path;
         gInterpreter.options = splitAtBlanks(text.substr(end));
@@ -80,35 +82,35 @@ void resolveInterpreter() {
       }
     }
   }
-  ResolvedProgram fallback = resolveProgram(LumString(gFallback));
+  ResolvedProgram fallback = resolveProgram(gFallback);
   if (fallback.answer == 0) {
     gInterpreter.path = fallback.path;
     gInterpreterFound = true;
   }
 }
 
-std::string hostName(const LumString& name) {
-  if (endsWithIgnoringCase(name.view(), "nul") && name.length() == 3) return kNullDevice;
-  return name.str();
+std::string hostName(std::string_view name) {
+  if (name.size() == 3 && endsWithIgnoringCase(name, "nul")) return kNullDevice;
+  return std::string(name);
 }
 
-platform::StreamRedirect streamRedirect(const LumString& name, platform::RedirectMode mode) {
+platform::StreamRedirect streamRedirect(std::string_view name, platform::RedirectMode mode) {
   platform::StreamRedirect redirect;
-  if (name.isNullOrEmpty()) return redirect;
+  if (name.empty()) return redirect;
   redirect.mode = mode;
   redirect.hostPath = hostName(name);
   return redirect;
 }
 
-RunAnswer start(const LumString& program, std::vector<std::string> arguments,
-                const Redirections& redirections, const std::vector<LumString>* environment,
+RunAnswer start(std::string_view program, std::vector<std::string> arguments,
+                const Redirections& redirections, const std::vector<std::string>* environment,
                 const ChildSetup& setup = {}, bool ignoreBreak = false) {
   platform::ChildRequest request;
   request.directoryFd = setup.directoryFd;
   request.extraEnvironment = setup.variables;
   request.endWithProgram = setup.endWithProgram;
   request.ignoreBreak = ignoreBreak;
-  request.program = program.str();
+  request.program = std::string(program);
   request.arguments = std::move(arguments);
   request.input = streamRedirect(redirections.input, platform::RedirectMode::kRead);
   request.output = streamRedirect(redirections.output, redirections.appendOutput
@@ -117,12 +119,7 @@ RunAnswer start(const LumString& program, std::vector<std::string> arguments,
   request.error = streamRedirect(redirections.error, redirections.appendError
                                                          ? platform::RedirectMode::kAppend
                                                          : platform::RedirectMode::kTruncate);
-  std::vector<std::string> childEnvironment;
-  if (environment != nullptr) {
-    childEnvironment.reserve(environment->size());
-    for (const LumString& entry : *environment) childEnvironment.push_back(entry.str());
-    request.environment = &childEnvironment;
-  }
+  request.environment = environment;
   platform::ChildResult result = platform::runChild(request);
   switch (result.status) {
     case platform::ChildResult::Status::kRan:
@@ -140,16 +137,16 @@ RunAnswer start(const LumString& program, std::vector<std::string> arguments,
 // The interpreter and its options at the front of a new argument vector.
 std::vector<std::string> interpreterArguments() {
   std::vector<std::string> argv;
-  argv.push_back(gInterpreter.path.str());
-  for (const LumString& option : gInterpreter.options) argv.push_back(option.str());
+  argv.push_back(gInterpreter.path);
+  argv.insert(argv.end(), gInterpreter.options.begin(), gInterpreter.options.end());
   return argv;
 }
 
 // Looks the program up (an empty name means the interpreter); answer 0 and
 // the resolved program, or the error.
-RunAnswer lookUp(const LumString& program, ResolvedProgram& resolved) {
+RunAnswer lookUp(std::string_view program, ResolvedProgram& resolved) {
   resolveInterpreter();
-  if (program.isNullOrEmpty()) return gInterpreterFound ? 0 : kAnswerNoInterpreter;
+  if (program.empty()) return gInterpreterFound ? 0 : kAnswerNoInterpreter;
   resolved = resolveProgram(program);
   if (resolved.answer != 0) return resolved.answer;
   if (resolved.batch && !gInterpreterFound) return kAnswerNoInterpreter;
@@ -157,18 +154,18 @@ RunAnswer lookUp(const LumString& program, ResolvedProgram& resolved) {
 }
 
 RunAnswer launch(const ResolvedProgram& resolved, bool interpreterItself,
-                 const std::vector<LumString>& arguments, const Redirections& redirections,
-                 const std::vector<LumString>* environment, const ChildSetup& setup = {}) {
+                 const std::vector<std::string>& arguments, const Redirections& redirections,
+                 const std::vector<std::string>* environment, const ChildSetup& setup = {}) {
   std::vector<std::string> argv;
-  LumString started = resolved.path;
+  std::string_view started = resolved.path;
   if (interpreterItself || resolved.batch) {
     argv = interpreterArguments();
-    if (resolved.batch) argv.push_back(resolved.path.str());
+    if (resolved.batch) argv.push_back(resolved.path);
     started = gInterpreter.path;
   } else {
-    argv.push_back(resolved.path.str());
+    argv.push_back(resolved.path);
   }
-  for (const LumString& argument : arguments) argv.push_back(argument.str());
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   return start(started, std::move(argv), redirections, environment, setup);
 }
 
@@ -176,9 +173,9 @@ bool isAbsolute(std::string_view directory) { return !directory.empty() && direc
 
 }  // namespace
 
-ResolvedProgram resolveProgram(const LumString& name) {
+ResolvedProgram resolveProgram(std::string_view name) {
   ResolvedProgram found;
-  const std::string text = name.str();
+  const std::string text(name);
   if (text.find_first_of("*?") != std::string::npos) {
     found.answer = kAnswerBadName;
     return found;
@@ -219,14 +216,14 @@ ResolvedProgram resolveProgram(const LumString& name) {
   return found;
 }
 
-RunAnswer takeRedirections(std::vector<LumString>& arguments, Redirections& redirections) {
+RunAnswer takeRedirections(std::vector<std::string>& arguments, Redirections& redirections) {
   bool inputSet = false;
   bool outputSet = false;
   bool errorSet = false;
-  std::vector<LumString> kept;
+  std::vector<std::string> kept;
   kept.reserve(arguments.size());
-  for (LumString& argument : arguments) {
-    std::string_view text = argument.view();
+  for (std::string& argument : arguments) {
+    std::string_view text = argument;
     if (text.empty() || (text.front() != '<' && text.front() != '>')) {
       kept.push_back(std::move(argument));
       continue;
@@ -248,7 +245,7 @@ RunAnswer takeRedirections(std::vector<LumString>& arguments, Redirections& redi
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     if (text.empty() || text.find_first_of("<>") != std::string_view::npos)
       return kAnswerRedirection;
-    LumString file(text);
+    std::string file(text);
     if (input) {
       if (inputSet) return kAnswerRedirection;
       inputSet = true;
@@ -269,46 +266,46 @@ RunAnswer takeRedirections(std::vector<LumString>& arguments, Redirections& redi
   return 0;
 }
 
-RunAnswer runProgram(const LumString& program, const std::vector<LumString>& arguments,
-                     const std::vector<LumString>* environment) {
+RunAnswer runProgram(std::string_view program, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>* environment) {
   // The lookup comes first: a bad name is answered before the list is read.
   ResolvedProgram resolved;
   if (RunAnswer answer = lookUp(program, resolved); answer != 0) return answer;
-  std::vector<LumString> list(arguments);
+  std::vector<std::string> list(arguments);
   Redirections redirections;
   if (RunAnswer answer = takeRedirections(list, redirections); answer != 0) return answer;
-  return launch(resolved, program.isNullOrEmpty(), list, redirections, environment);
+  return launch(resolved, program.empty(), list, redirections, environment);
 }
 
-RunAnswer runProgramExact(const LumString& program, const std::vector<LumString>& arguments,
+RunAnswer runProgramExact(std::string_view program, const std::vector<std::string>& arguments,
                           const Redirections& redirections,
-                          const std::vector<LumString>* environment, const ChildSetup& setup) {
+                          const std::vector<std::string>* environment, const ChildSetup& setup) {
   ResolvedProgram resolved;
   if (RunAnswer answer = lookUp(program, resolved); answer != 0) return answer;
-  return launch(resolved, program.isNullOrEmpty(), arguments, redirections, environment, setup);
+  return launch(resolved, program.empty(), arguments, redirections, environment, setup);
 }
 
-RunAnswer runCommandLine(const LumString& commandLine, const ChildSetup& setup) {
+RunAnswer runCommandLine(std::string_view commandLine, const ChildSetup& setup) {
   resolveInterpreter();
   if (!gInterpreterFound) return kAnswerNoInterpreter;
   std::vector<std::string> argv = interpreterArguments();
-  if (!commandLine.isNullOrEmpty()) {
+  const bool interactive = commandLine.empty();
+  if (!interactive) {
     argv.push_back("-c");
-    argv.push_back(commandLine.str());
+    argv.emplace_back(commandLine);
   }
-  const bool interactive = commandLine.isNullOrEmpty();
   return start(gInterpreter.path, std::move(argv), Redirections(), nullptr, setup, interactive);
 }
 
 RunAnswer runInteractiveShell(const ChildSetup& setup) {
   resolveInterpreter();
-  if (gInterpreterFound && gInterpreter.fromComspec) return runCommandLine(LumString(""), setup);
+  if (gInterpreterFound && gInterpreter.fromComspec) return runCommandLine("", setup);
   if (auto shell = platform::getEnv("SHELL"); shell && !shell->empty()) {
-    ResolvedProgram resolved = resolveProgram(LumString(*shell));
+    ResolvedProgram resolved = resolveProgram(*shell);
     if (resolved.answer == 0 && !resolved.batch)
-      return start(resolved.path, {resolved.path.str()}, Redirections(), nullptr, setup, true);
+      return start(resolved.path, {resolved.path}, Redirections(), nullptr, setup, true);
   }
-  return runCommandLine(LumString(""), setup);
+  return runCommandLine("", setup);
 }
 
 std::optional<std::string> absolutePathVariable() {
@@ -343,7 +340,7 @@ void resetInterpreter() {
   gInterpreterFound = false;
 }
 
-void setFallbackInterpreter(const LumString& path) {
-  gFallback = path.isNullOrEmpty() ? std::string(kDefaultInterpreter) : path.str();
+void setFallbackInterpreter(std::string_view path) {
+  gFallback = path.empty() ? std::string(kDefaultInterpreter) : std::string(path);
   resetInterpreter();
 }

@@ -32,9 +32,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "core/lum_string.h"
 
 // High byte: the error kind; low byte: the detail (for kind 0 the child's
 // exit code, 128 + n when it was ended by signal n).
@@ -53,16 +52,16 @@ constexpr RunAnswer kAnswerNoWorkingDirectory = 0x210;
 inline int answerKind(RunAnswer answer) { return answer >> 8; }
 inline int answerDetail(RunAnswer answer) { return answer & 0xFF; }
 
-// Where the child's standard streams go. An empty (or null) name leaves the
+// Where the child's standard streams go. An empty name leaves the
 // stream alone; "nul" in any case is the null device; other names are host
 // paths relative to the current directory. Output files are created or
 // emptied, or with the append flag written at their end (created when
 // missing).
 struct Redirections {
-  LumString input{""};
-  LumString output{""};
+  std::string input;
+  std::string output;
   bool appendOutput = false;
-  LumString error{""};
+  std::string error;
   bool appendError = false;
 };
 
@@ -98,20 +97,20 @@ struct ChildSetup {
 //
 // environment, when given, is the child's whole environment ("NAME=value"
 // strings); otherwise the child inherits the program's.
-RunAnswer runProgram(const LumString& program, const std::vector<LumString>& arguments,
-                     const std::vector<LumString>* environment = nullptr);
+RunAnswer runProgram(std::string_view program, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>* environment = nullptr);
 
 // The same with the redirections given apart: no element of arguments is
 // ever taken for a redirection.
-RunAnswer runProgramExact(const LumString& program, const std::vector<LumString>& arguments,
+RunAnswer runProgramExact(std::string_view program, const std::vector<std::string>& arguments,
                           const Redirections& redirections,
-                          const std::vector<LumString>* environment = nullptr,
+                          const std::vector<std::string>* environment = nullptr,
                           const ChildSetup& setup = {});
 
 // Runs one command line through the interpreter: interpreter, its options,
 // "-c" and the command line as one argument. The shell does its own
 // redirections. An empty command line starts an interactive interpreter.
-RunAnswer runCommandLine(const LumString& commandLine, const ChildSetup& setup = {});
+RunAnswer runCommandLine(std::string_view commandLine, const ChildSetup& setup = {});
 
 // Starts an interactive shell for the user: the COMSPEC interpreter (with its
 // options) when COMSPEC is set and found, else the program SHELL names, else
@@ -128,21 +127,21 @@ std::optional<std::string> absolutePathVariable();
 // is the file found and batch tells whether it is a batch file.
 struct ResolvedProgram {
   RunAnswer answer = kAnswerNotFound;
-  LumString path{""};
+  std::string path;
   bool batch = false;
 };
-ResolvedProgram resolveProgram(const LumString& name);
+ResolvedProgram resolveProgram(std::string_view name);
 
 // Takes the redirection elements out of arguments into redirections;
 // 0, or kAnswerRedirection for a malformed or repeated one (arguments and
 // redirections are then in an unspecified state).
-RunAnswer takeRedirections(std::vector<LumString>& arguments, Redirections& redirections);
+RunAnswer takeRedirections(std::vector<std::string>& arguments, Redirections& redirections);
 
 // The interpreter as resolved now: its path (empty when there is none) and
 // its options.
 struct Interpreter {
-  LumString path{""};
-  std::vector<LumString> options;
+  std::string path;
+  std::vector<std::string> options;
   bool fromComspec = false;
 };
 const Interpreter& interpreter();
@@ -150,4 +149,4 @@ const Interpreter& interpreter();
 // Test seams: forget the resolved interpreter (so COMSPEC and PATH are read
 // again), and use another fallback than /bin/sh (an empty text restores it).
 void resetInterpreter();
-void setFallbackInterpreter(const LumString& path);
+void setFallbackInterpreter(std::string_view path);

@@ -16,8 +16,8 @@ namespace {
 using testkit::readFile;
 using testkit::TempTree;
 
-std::vector<LumString> list(std::initializer_list<const char*> items) {
-  std::vector<LumString> out;
+std::vector<std::string> list(std::initializer_list<const char*> items) {
+  std::vector<std::string> out;
   for (const char* item : items) out.emplace_back(item);
   return out;
 }
@@ -46,7 +46,7 @@ class RunnerTest : public ::testing::Test {
       }
     }
     platform::changeHostDirectory(savedDirectory_);
-    setFallbackInterpreter(LumString(""));
+    setFallbackInterpreter("");
   }
 
   // An executable file (mode 0755) with the given text.
@@ -95,23 +95,23 @@ TEST_F(RunnerTest, AnswersWhenNothingCanBeStarted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    EXPECT_EQ(runProgram(LumString(c.program), list(c.arguments)), c.answer);
+    EXPECT_EQ(runProgram(c.program, list(c.arguments)), c.answer);
     EXPECT_FALSE(exists("MARK"));
     EXPECT_FALSE(exists("work/a"));
   }
 }
 
 TEST_F(RunnerTest, ExitCodesOfTheChild) {
-  EXPECT_EQ(runProgram(LumString("sh"), list({"-c", "exit 3"})), 3);
-  EXPECT_EQ(runProgram(LumString("/bin/sh"), list({"-c", "exit 0"})), 0);
-  EXPECT_EQ(runProgram(LumString("sh"), list({"-c", "kill -KILL $$"})), 128 + 9);
-  EXPECT_EQ(runCommandLine(LumString("exit 42")), 42);
-  EXPECT_EQ(answerKind(runCommandLine(LumString("exit 42"))), 0);
+  EXPECT_EQ(runProgram("sh", list({"-c", "exit 3"})), 3);
+  EXPECT_EQ(runProgram("/bin/sh", list({"-c", "exit 0"})), 0);
+  EXPECT_EQ(runProgram("sh", list({"-c", "kill -KILL $$"})), 128 + 9);
+  EXPECT_EQ(runCommandLine("exit 42"), 42);
+  EXPECT_EQ(answerKind(runCommandLine("exit 42")), 0);
 }
 
 TEST_F(RunnerTest, RedirectionElementsAreTakenOutAndApplied) {
   tree.file("work/in", "typed\n");
-  const LumString sh("sh");
+  const std::string sh("sh");
   EXPECT_EQ(runProgram(sh, list({"-c", "cat; echo err >&2", "<in", ">out", ">&err"})), 0);
   EXPECT_EQ(readFile(tree.path("work/out")), "typed\n");
   EXPECT_EQ(readFile(tree.path("work/err")), "err\n");
@@ -135,7 +135,7 @@ TEST_F(RunnerTest, RedirectionElementsAreTakenOutAndApplied) {
 
 TEST_F(RunnerTest, ExactFormPassesEveryArgumentAsItIs) {
   Redirections none;
-  EXPECT_EQ(runProgramExact(LumString("sh"),
+  EXPECT_EQ(runProgramExact("sh",
                             list({"-c", "printf '%s|' \"$@\" > got", "sh", ">x", "<y", "$(z)"}),
                             none),
             0);
@@ -143,14 +143,14 @@ TEST_F(RunnerTest, ExactFormPassesEveryArgumentAsItIs) {
   EXPECT_FALSE(exists("work/x"));
 
   Redirections redirections;
-  redirections.output = LumString("out");
-  redirections.error = LumString("NUL");
-  EXPECT_EQ(runProgramExact(LumString("sh"), list({"-c", "echo o; echo e >&2"}), redirections), 0);
+  redirections.output = "out";
+  redirections.error = "NUL";
+  EXPECT_EQ(runProgramExact("sh", list({"-c", "echo o; echo e >&2"}), redirections), 0);
   EXPECT_EQ(readFile(tree.path("work/out")), "o\n");
 
   platform::setEnv("QRY_RUNNER_TEST", "inherited");
-  std::vector<LumString> environment = list({"ONLY=given"});
-  EXPECT_EQ(runProgramExact(LumString("/bin/sh"),
+  std::vector<std::string> environment = list({"ONLY=given"});
+  EXPECT_EQ(runProgramExact("/bin/sh",
                             list({"-c", "echo \"${QRY_RUNNER_TEST-unset}:$ONLY\" > env"}), none,
                             &environment),
             0);
@@ -192,14 +192,14 @@ TEST_F(RunnerTest, LooksAlongAbsolutePathEntriesOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ResolvedProgram r = resolveProgram(LumString(c.name));
+    ResolvedProgram r = resolveProgram(c.name);
     ASSERT_EQ(r.answer, 0);
-    EXPECT_EQ(r.path.str(), c.found ? tree.path(c.found) : std::string(c.name));
+    EXPECT_EQ(r.path, c.found ? tree.path(c.found) : std::string(c.name));
     EXPECT_EQ(r.batch, c.batch);
   }
   // A program in the current directory only is not found.
-  EXPECT_EQ(resolveProgram(LumString("here")).answer, kAnswerNotFound);
-  EXPECT_EQ(runProgram(LumString("ext"), list({"found"})), 0);
+  EXPECT_EQ(resolveProgram("here").answer, kAnswerNotFound);
+  EXPECT_EQ(runProgram("ext", list({"found"})), 0);
   EXPECT_EQ(readFile(tree.path("work/ran")), "found\n");
   EXPECT_EQ(absolutePathVariable(), tree.path("bin1") + ":" + tree.path("bin2/"));
   platform::setEnv("PATH", "/usr/bin:/bin");
@@ -209,7 +209,7 @@ TEST_F(RunnerTest, LooksAlongAbsolutePathEntriesOnly) {
 TEST_F(RunnerTest, BatchFilesRunThroughTheInterpreter) {
   // No "#!" line: started directly it would fail; the interpreter reads it.
   script("bin/TOOL.BAT", "printf 'bat:%s|' \"$@\" > result\n");
-  EXPECT_EQ(runProgram(LumString("TOOL"), list({"a b", "c"})), 0);
+  EXPECT_EQ(runProgram("TOOL", list({"a b", "c"})), 0);
   EXPECT_EQ(readFile(tree.path("work/result")), "bat:a b|bat:c|");
 }
 
@@ -218,34 +218,34 @@ TEST_F(RunnerTest, InterpreterFromComspecWithItsOptions) {
   const std::string shell = script("bin/myshell", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + args + "\n");
   const std::string bat = script("bin/TOOL.BAT", "");
   platform::setEnv("COMSPEC", "  myshell  --one\t--two ");
-  EXPECT_EQ(interpreter().path.str(), shell);
+  EXPECT_EQ(interpreter().path, shell);
 
-  EXPECT_EQ(runCommandLine(LumString("echo 'hi there' >x")), 0);
+  EXPECT_EQ(runCommandLine("echo 'hi there' >x"), 0);
   EXPECT_EQ(readFile(args), "--one\n--two\n-c\necho 'hi there' >x\n");
   EXPECT_FALSE(exists("work/x"));
-  EXPECT_EQ(runProgram(LumString(""), list({"x y"})), 0);
+  EXPECT_EQ(runProgram("", list({"x y"})), 0);
   EXPECT_EQ(readFile(args), "--one\n--two\nx y\n");
-  EXPECT_EQ(runProgram(LumString("TOOL.BAT"), list({"z"})), 0);
+  EXPECT_EQ(runProgram("TOOL.BAT", list({"z"})), 0);
   EXPECT_EQ(readFile(args), "--one\n--two\n" + bat + "\nz\n");
   EXPECT_EQ(runInteractiveShell(), 0);
   EXPECT_EQ(readFile(args), "--one\n--two\n");
 
   // Found once, the interpreter is kept.
   platform::setEnv("COMSPEC", "/bin/sh");
-  EXPECT_EQ(interpreter().path.str(), shell);
+  EXPECT_EQ(interpreter().path, shell);
 
   // A COMSPEC whose program is not found gives the fallback, without options.
   platform::setEnv("COMSPEC", tree.path("nothing") + " --one");
   resetInterpreter();
-  EXPECT_EQ(interpreter().path.str(), "/bin/sh");
+  EXPECT_EQ(interpreter().path, "/bin/sh");
   EXPECT_TRUE(interpreter().options.empty());
-  EXPECT_EQ(runCommandLine(LumString("exit 5")), 5);
+  EXPECT_EQ(runCommandLine("exit 5"), 5);
 }
 
 TEST_F(RunnerTest, InteractiveShellFromShellWhenComspecIsUnset) {
   const std::string log = tree.path("log");
   platform::setEnv("SHELL", script("bin/usershell", "#!/bin/sh\necho user \"$#\" >> " + log + "\n"));
-  setFallbackInterpreter(LumString(script("bin/fallback", "#!/bin/sh\necho fallback \"$#\" >> " + log + "\n")));
+  setFallbackInterpreter(script("bin/fallback", "#!/bin/sh\necho fallback \"$#\" >> " + log + "\n"));
   EXPECT_EQ(runInteractiveShell(), 0);
   platform::unsetEnv("SHELL");
   EXPECT_EQ(runInteractiveShell(), 0);
@@ -254,18 +254,18 @@ TEST_F(RunnerTest, InteractiveShellFromShellWhenComspecIsUnset) {
 
 TEST_F(RunnerTest, NoInterpreter) {
   platform::setEnv("COMSPEC", tree.path("nothing"));
-  setFallbackInterpreter(LumString(tree.path("nosh")));
+  setFallbackInterpreter(tree.path("nosh"));
   script("bin/TOOL.BAT", "touch ../MARK\n");
-  EXPECT_EQ(runProgram(LumString(""), {}), kAnswerNoInterpreter);
-  EXPECT_EQ(runProgram(LumString("TOOL"), {}), kAnswerNoInterpreter);
-  EXPECT_EQ(runCommandLine(LumString("touch ../MARK")), kAnswerNoInterpreter);
+  EXPECT_EQ(runProgram("", {}), kAnswerNoInterpreter);
+  EXPECT_EQ(runProgram("TOOL", {}), kAnswerNoInterpreter);
+  EXPECT_EQ(runCommandLine("touch ../MARK"), kAnswerNoInterpreter);
   EXPECT_EQ(runInteractiveShell(), kAnswerNoInterpreter);
   EXPECT_FALSE(exists("MARK"));
-  EXPECT_TRUE(interpreter().path.isNullOrEmpty());
+  EXPECT_TRUE(interpreter().path.empty());
   // A program itself still runs, and a later call looks again.
-  EXPECT_EQ(runProgram(LumString("sh"), list({"-c", "exit 6"})), 6);
-  setFallbackInterpreter(LumString("/bin/sh"));
-  EXPECT_EQ(runCommandLine(LumString("exit 7")), 7);
+  EXPECT_EQ(runProgram("sh", list({"-c", "exit 6"})), 6);
+  setFallbackInterpreter("/bin/sh");
+  EXPECT_EQ(runCommandLine("exit 7"), 7);
 }
 
 }  // namespace

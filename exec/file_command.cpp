@@ -66,8 +66,8 @@ bool allDigits(std::string_view value) {
 
 // Host path of a program directory path, without a trailing '/' except for
 // the root "/" itself.
-std::string hostDirectory(const LumString& programPath) {
-  std::string host = platform::toHostPath(programPath.str());
+std::string hostDirectory(std::string_view programPath) {
+  std::string host = platform::toHostPath(std::string(programPath));
   while (host.size() > 1 && host.back() == '/') host.pop_back();
   return host;
 }
@@ -551,8 +551,11 @@ const char* messageForKind(int kind) {
 }
 
 std::string itemPath(const FoundItem& item) {
-  std::string path = item.directoryPath.str();
-  if (item.inArchive()) path += item.archiveName.str() + "\\";
+  std::string path{std::string_view(item.directoryPath)};
+  if (item.inArchive()) {
+    path.append(std::string_view(item.archiveName));
+    path += '\\';
+  }
   path += item.name;
   for (char& c : path)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
@@ -603,7 +606,7 @@ void runInItemDirectory(const FoundItem& item, const BuiltCommand* command) {
   if (directory.fd() >= 0) {
     const ChildSetup setup = childSetup(directory, command);
     answer = command == nullptr ? runInteractiveShell(setup)
-                                : runCommandLine(LumString(command->text), setup);
+                                : runCommandLine(command->text, setup);
   }
   if (answer == kAnswerNoWorkingDirectory) {
     reportError("Cannot enter the directory of " + itemPath(item) + "; command not run.");
@@ -617,10 +620,10 @@ void runInItemDirectory(const FoundItem& item, const BuiltCommand* command) {
 
 }  // namespace
 
-BuiltCommand buildCommand(const LumString& commandTemplate, const FoundItem& item) {
+BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& item) {
   BuiltCommand built;
   CommandText command(built);
-  const std::string_view text = commandTemplate.view();
+  const std::string_view text = commandTemplate;
   // The found file as the program: by a path, or the shell would search
   // PATH for it.
   if (text.size() >= 2 && text[0] == '%' && (upper(text[1]) == 'N' || upper(text[1]) == 'F')) {
@@ -658,8 +661,8 @@ BuiltCommand buildCommand(const LumString& commandTemplate, const FoundItem& ite
   return built;
 }
 
-LumString confirmationPrompt() {
-  LumString prompt("Press: <Y>es; <N>o; <A>ll w/o Confirm; <S>hell to DOS; ");
+std::string confirmationPrompt() {
+  std::string prompt("Press: <Y>es; <N>o; <A>ll w/o Confirm; <S>hell to DOS; ");
   if (settings().quitKeyAllowed) prompt += "<ESC> quit";
   return prompt;
 }
@@ -700,8 +703,8 @@ void executeForItem(const FoundItem& item) {
   }
 }
 
-void setShellPrompt(const LumString& baseName) {
+void setShellPrompt(std::string_view baseName) {
   std::string previous = platform::getEnv("PROMPT").value_or("");
   if (previous.empty()) previous = "$p$g";
-  platform::setEnv("PROMPT", "[" + baseName.str() + "] " + previous);
+  platform::setEnv("PROMPT", "[" + std::string(baseName) + "] " + previous);
 }

@@ -35,10 +35,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/found_item.h"
-#include "core/lum_string.h"
 
 struct BuiltCommand {
   // The shell source: template text and references to the values.
@@ -53,7 +53,7 @@ struct BuiltCommand {
 };
 
 // The command for item from commandTemplate.
-BuiltCommand buildCommand(const LumString& commandTemplate, const FoundItem& item);
+BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& item);
 
 // Builds the command for item, asks for confirmation when confirmCommands is
 // set (Y runs it, A runs it and every later one without asking, S starts a
@@ -65,7 +65,7 @@ void executeForItem(const FoundItem& item);
 
 // Sets PROMPT for child processes to "[" + baseName + "] " and the previous
 // value ("$p$g" when that is unset or empty). Called once at start-up.
-void setShellPrompt(const LumString& baseName);
+void setShellPrompt(std::string_view baseName);
 
 // The confirmation prompt for the current settings.
-LumString confirmationPrompt();
+std::string confirmationPrompt();

@@ -29,7 +29,7 @@ using testkit::TempTree;
 
 FoundItem makeItem(const std::string& directoryPath, const std::string& name) {
   FoundItem item;
-  item.directoryPath = LumString(directoryPath);
+  item.directoryPath = directoryPath;
   item.name = name;
   item.size = 12345;
   item.date = FoundItem::packDate(1992, 1, 1);
@@ -53,7 +53,7 @@ class FileCommandTest : public ::testing::Test {
     resetRunState();
     platform::loadDriveMap(("C=" + tree.root()).c_str(), tree.root());
     root = platform::driveHostRoot('C');
-    runState().homeDirectory = LumString("C:\\HOME\\");
+    runState().homeDirectory = "C:\\HOME\\";
   }
   void TearDown() override {
     platform::loadDriveMap(nullptr, tree.root());
@@ -63,7 +63,7 @@ class FileCommandTest : public ::testing::Test {
 
   // The command as the echo shows it.
   std::string build(const char* commandTemplate, const FoundItem& item) {
-    return buildCommand(LumString(commandTemplate), item).shown;
+    return buildCommand(commandTemplate, item).shown;
   }
 
   TempTree tree;
@@ -148,7 +148,7 @@ TEST_F(FileCommandTest, ReferencesForWhereTheyLand) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commandTemplate + std::string(" / ") + c.name);
-    const BuiltCommand built = buildCommand(LumString(c.commandTemplate), makeItem("C:\\", c.name));
+    const BuiltCommand built = buildCommand(c.commandTemplate, makeItem("C:\\", c.name));
     if (c.text == nullptr) {
       EXPECT_NE(built.error, "");
       continue;
@@ -179,7 +179,7 @@ TEST(ShellPrompt, NamesTheProgramBeforeThePreviousPrompt) {
     } else {
       platform::unsetEnv("PROMPT");
     }
-    setShellPrompt(LumString("QRY"));
+    setShellPrompt("QRY");
     EXPECT_EQ(platform::getEnv("PROMPT").value_or("(unset)"), c.expected);
   }
   if (saved) {
@@ -215,8 +215,8 @@ class ExecuteForItemTest : public ::testing::Test {
       Settings& s = settings();
       s.executeCommands = true;
       s.formatType = 'P';
-      s.formatString = LumString("P\\N");
-      s.commandTemplate = LumString("echo %n $(pwd) >> " + log);
+      s.formatString = "P\\N";
+      s.commandTemplate = "echo %n $(pwd) >> " + log;
       body(report);
       CHILD_CHECK(report, platform::hostWorkingDirectory() == tree.path("work"));
       platform::flushOut();
@@ -286,7 +286,7 @@ TEST_F(ExecuteForItemTest, ShellThenTheSameItemAgain) {
   std::string out = inChild([&](Report& report) {
     platform::setEnv("SHELL", tree.path("usershell"));
     platform::unsetEnv("PROMPT");
-    setShellPrompt(LumString("QRY"));
+    setShellPrompt("QRY");
     platform::ScriptedKeyboard keys(std::string("sy"));
     platform::setKeyboard(&keys);
     executeForItem(makeItem("C:\\two\\", "again"));
@@ -304,7 +304,7 @@ TEST_F(ExecuteForItemTest, ADirectoryThatCannotBeEnteredRunsNothing) {
   tree.dir("locked");
   std::string out = inChild([&](Report&) {
     settings().confirmCommands = false;
-    settings().commandTemplate = LumString("echo %n >> " + log);
+    settings().commandTemplate = "echo %n >> " + log;
     executeForItem(makeItem("C:\\gone\\", "a"));
     if (!canLock) return;
     platform::DirectoryHandle locked(tree.path("locked"));
@@ -330,11 +330,11 @@ TEST_F(ExecuteForItemTest, FailuresAreReportedAndTheDirectoryComesBack) {
     settings().confirmCommands = false;
     settings().beepError = true;
     // The command's own failure is not reported.
-    settings().commandTemplate = LumString("cd / && exit 3");
+    settings().commandTemplate = "cd / && exit 3";
     executeForItem(makeItem("C:\\one\\", "fails"));
     // A command that cannot be run at all is.
     platform::setEnv("COMSPEC", tree.path("nothing"));
-    setFallbackInterpreter(LumString(tree.path("nosh")));
+    setFallbackInterpreter(tree.path("nosh"));
     settings().showExecuting = false;
     executeForItem(makeItem("C:\\two\\", "cannot"));
   });
