@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/text.h"
 #include "output/console.h"
 #include "platform/dir_listing.h"
 
@@ -50,13 +51,6 @@ constexpr std::uint16_t kArjMaxBasicSize = 2600;
 constexpr std::uint8_t kArjHostUnix = 2;
 constexpr std::uint8_t kArjHostNext = 8;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-std::string upperCopy(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
-}
 
 bool hasLongNames(ArchiveType type) {
   return type == ArchiveType::Zip || type == ArchiveType::Lzh || type == ArchiveType::Arj ||
@@ -80,11 +74,9 @@ std::string_view archiveTypeName(ArchiveType type) {
 
 ArchiveReader::ArchiveReader() = default;
 
-void ArchiveReader::setExtensions(const LumString& list) {
-  extensions_ = LumString(upperCopy(list.view()));
-}
+void ArchiveReader::setExtensions(std::string_view list) { extensions_ = upperAscii(list); }
 
-void ArchiveReader::setDirectory(const LumString& directoryPath, const std::string& hostDirectory,
+void ArchiveReader::setDirectory(std::string_view directoryPath, const std::string& hostDirectory,
                                  int directoryFd) {
   directoryPath_ = directoryPath;
   hostDirectory_ = hostDirectory;
@@ -93,7 +85,7 @@ void ArchiveReader::setDirectory(const LumString& directoryPath, const std::stri
 
 void ArchiveReader::setCandidate(const ArchiveCandidate& candidate) { candidate_ = candidate; }
 
-LumString ArchiveReader::archivePath() const { return directoryPath_ + LumString(candidate_.name); }
+std::string ArchiveReader::archivePath() const { return directoryPath_ + candidate_.name; }
 
 std::string ArchiveReader::archiveHostPath() const {
   std::string path = hostDirectory_;
@@ -106,13 +98,13 @@ namespace {
 // The extension of a host name: the text after its last period, upper case.
 std::string upperExtension(std::string_view name) {
   std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? "" : upperCopy(name.substr(dot + 1));
+  return dot == std::string_view::npos ? "" : upperAscii(name.substr(dot + 1));
 }
 
 }  // namespace
 
 bool ArchiveReader::extensionListed(std::string_view name) const {
-  return extensions_.view().find(upperExtension(name)) != std::string_view::npos;
+  return extensions_.find(upperExtension(name)) != std::string_view::npos;
 }
 
 bool ArchiveReader::detectType() {
@@ -161,9 +153,9 @@ bool ArchiveReader::probeExecutable() {
     type_ = ArchiveType::Lzh;
   } else if (banner.find("PKWARE") != std::string::npos) {
     // Executables compressed with PKLITE carry the same maker's name.
-    archive = upperCopy(textAt(input_, 30, 30)).find("PKLITE") == std::string::npos;
+    archive = upperAscii(textAt(input_, 30, 30)).find("PKLITE") == std::string::npos;
     type_ = ArchiveType::Zip;
-  } else if (upperCopy(textAt(input_, 28, 30)).find("RJSX") != std::string::npos) {
+  } else if (upperAscii(textAt(input_, 28, 30)).find("RJSX") != std::string::npos) {
     type_ = ArchiveType::Arj;
   } else {
     archive = false;
@@ -178,7 +170,7 @@ bool ArchiveReader::probeCom() {
     reportOpenFailure();
     return false;
   }
-  bool archive = upperCopy(textAt(input_, 5, 7, '\n')) == "XEQ.COM";
+  bool archive = upperAscii(textAt(input_, 5, 7, '\n')) == "XEQ.COM";
   input_.close();
   if (archive) type_ = ArchiveType::Xeq;
   return archive;

@@ -36,7 +36,6 @@
 
 #include "archive/archive_input.h"
 #include "core/found_item.h"
-#include "core/lum_string.h"
 
 enum class ArchiveType { Zip = 0, Lzh = 1, Arc = 2, Arj = 3, Zoo = 4, Xeq = 5 };
 inline constexpr int kArchiveTypeCount = 6;
@@ -70,11 +69,11 @@ class ArchiveReader {
 
   // Comma-separated extensions (any case) of the files that may be
   // archives; a file whose extension does not occur in it is never probed.
-  void setExtensions(const LumString& list);
+  void setExtensions(std::string_view list);
   // The directory the following candidates lie in: its program path
   // (trailing backslash) for messages, its host path, and an open
   // descriptor of it (or -1) to open files by name.
-  void setDirectory(const LumString& directoryPath, const std::string& hostDirectory,
+  void setDirectory(std::string_view directoryPath, const std::string& hostDirectory,
                     int directoryFd = -1);
   void setCandidate(const ArchiveCandidate& candidate);
   // Whether a file of this name may be an archive at all (its extension is
@@ -99,7 +98,7 @@ class ArchiveReader {
   ArchiveType type() const { return type_; }
   const ArchiveCandidate& candidate() const { return candidate_; }
   // The archive's program path (directory path and name) and host path.
-  LumString archivePath() const;
+  std::string archivePath() const;
   std::string archiveHostPath() const;
   // The full stored name of the member last read, path included, with the
   // directory separators the archive uses ('/' for LZH extended headers).
@@ -161,8 +160,8 @@ class ArchiveReader {
   void deliver(Header& header, FoundItem& item);
   bool acceptName(Header& header) const;
 
-  LumString extensions_{std::string(kDefaultExtensions)};
-  LumString directoryPath_{""};
+  std::string extensions_{kDefaultExtensions};
+  std::string directoryPath_;
   std::string hostDirectory_;
   int directoryFd_ = -1;
   ArchiveCandidate candidate_;

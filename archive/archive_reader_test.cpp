@@ -40,7 +40,7 @@ class ArchiveReaderTest : public ::testing::Test {
                            ArchiveType* type = nullptr) {
     tree.file(fileName, content);
     ArchiveReader reader;
-    reader.setDirectory(LumString("C:\\"), tree.root());
+    reader.setDirectory("C:\\", tree.root());
     reader.setCandidate(ArchiveCandidate{fileName, content.size(), 0, 0, 0});
     std::vector<Listed> members;
     if (!reader.detectType()) {
@@ -380,8 +380,8 @@ TEST_F(ArchiveReaderTest, DetectsTypesByExtensionAndProbe) {
     SCOPED_TRACE(c.name);
     tree.file(c.name, c.content);
     ArchiveReader reader;
-    reader.setDirectory(LumString("C:\\"), tree.root());
-    reader.setExtensions(LumString(c.extensions));
+    reader.setDirectory("C:\\", tree.root());
+    reader.setExtensions(c.extensions);
     reader.setCandidate(ArchiveCandidate{c.name, c.content.size(), 0, 0, 0});
     EXPECT_EQ(c.archive, reader.detectType());
     if (c.archive) {
@@ -393,7 +393,7 @@ TEST_F(ArchiveReaderTest, DetectsTypesByExtensionAndProbe) {
 TEST_F(ArchiveReaderTest, ReportsArchivesThatCannotBeOpened) {
   tree.symlink("gone.exe", "nowhere");
   ArchiveReader reader;
-  reader.setDirectory(LumString("C:\\DIR\\"), tree.root());
+  reader.setDirectory("C:\\DIR\\", tree.root());
   testing::internal::CaptureStderr();
   reader.setCandidate(ArchiveCandidate{"gone.zip", 0, 0, 0, 0});
   ASSERT_TRUE(reader.detectType());

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
@@ -20,14 +21,9 @@ std::string gFallback = kDefaultInterpreter;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  text.remove_prefix(text.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i)
-    if (lower(text[i]) != lower(suffix[i])) return false;
-  return true;
+  return text.size() >= suffix.size() &&
+         equalsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // The name as given, then with each extension appended; the first
@@ -90,7 +86,7 @@ void resolveInterpreter() {
 }
 
 std::string hostName(std::string_view name) {
-  if (name.size() == 3 && endsWithIgnoringCase(name, "nul")) return kNullDevice;
+  if (equalsIgnoreCase(name, "nul")) return kNullDevice;
   return std::string(name);
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/console_io.h"
 
-void printOut(const LumString& text) { platform::writeOut(text.view()); }
 void printOut(std::string_view text) { platform::writeOut(text); }
 
 void printOutBlock(std::ostringstream& block) {
@@ -10,7 +9,6 @@ void printOutBlock(std::ostringstream& block) {
   block.str(std::string());
 }
 
-void printErr(const LumString& text) { platform::writeErr(text.view()); }
 void printErr(std::string_view text) { platform::writeErr(text); }
 
 void printErrBlock(std::ostringstream& block) {

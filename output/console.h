@@ -9,19 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/lum_string.h"
-
-void printOut(const LumString& text);
 void printOut(std::string_view text);
-inline void printOut(const std::string& text) { printOut(std::string_view(text)); }
-inline void printOut(const char* text) { printOut(std::string_view(text)); }
 // Prints the stream's text as one string and empties the stream, so one
 // stream can collect and flush several blocks.
 void printOutBlock(std::ostringstream& block);
-void printErr(const LumString& text);
 void printErr(std::string_view text);
-inline void printErr(const std::string& text) { printErr(std::string_view(text)); }
-inline void printErr(const char* text) { printErr(std::string_view(text)); }
 void printErrBlock(std::ostringstream& block);
 // BEL on standard error.
 void beep();

@@ -65,7 +65,7 @@ bool hasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'
 
 // C:\DIRECT\SUBDIR for C:\DIRECT\SUBDIR\, C: for the root.
 std::string_view pathWithDrive(const FoundItem& item) {
-  return withoutTrailingBackslash(item.directoryPath.view());
+  return withoutTrailingBackslash(std::string_view(item.directoryPath));
 }
 
 // \DIRECT\SUBDIR, or nothing for the root.
@@ -206,10 +206,10 @@ void appendLayoutField(std::string& out, char c, const FoundItem& item, Layout l
       if (!isArchiveMember(item)) return;
       if (column) {
         out += '[';
-        out.append(item.archiveName.view());
+        out.append(std::string_view(item.archiveName));
         out += ']';
       } else {
-        out.append(item.archiveName.view());
+        out.append(std::string_view(item.archiveName));
       }
       return;
     default:
@@ -271,13 +271,13 @@ void appendFieldText(std::string& out, char code, const FoundItem& item) {
       return;
     case '.':
     case 'H':
-      out.append(withoutTrailingBackslash(runState().homeDirectory.view()));
+      out.append(withoutTrailingBackslash(std::string_view(runState().homeDirectory)));
       return;
     case ':':
-      if (hasDrive(item.directoryPath.view())) out.append(item.directoryPath.view().substr(0, 2));
+      if (hasDrive(std::string_view(item.directoryPath))) out.append(std::string_view(item.directoryPath).substr(0, 2));
       return;
     case ';':
-      if (hasDrive(item.directoryPath.view())) out += item.directoryPath.view()[0];
+      if (hasDrive(std::string_view(item.directoryPath))) out += std::string_view(item.directoryPath)[0];
       return;
     case 'A':
       appendAttributes(out, item);
@@ -313,7 +313,7 @@ void appendFieldText(std::string& out, char code, const FoundItem& item) {
       appendTwoDigits(out, item.second());
       return;
     case 'Z':
-      if (isArchiveMember(item)) out.append(item.archiveName.view());
+      if (isArchiveMember(item)) out.append(std::string_view(item.archiveName));
       return;
     case '_':
       out += ' ';
@@ -324,10 +324,10 @@ void appendFieldText(std::string& out, char code, const FoundItem& item) {
   }
 }
 
-LumString fieldText(char code, const FoundItem& item) {
+std::string fieldText(char code, const FoundItem& item) {
   std::string text;
   appendFieldText(text, code, item);
-  return LumString(text);
+  return text;
 }
 
 bool isHostPathLayout(char formatType) { return formatType == 'H' || formatType == '0'; }
@@ -341,7 +341,7 @@ void appendHostPathLine(std::string& out, const FoundItem& item, char terminator
     // made outside a walk needs the translation.
     const std::size_t start = out.size();
     if (item.hostDirectory.empty()) {
-      out.append(platform::toHostPath(item.directoryPath.str()));
+      out.append(platform::toHostPath(std::string(std::string_view(item.directoryPath))));
     } else {
       out.append(item.hostDirectory);
     }
@@ -359,7 +359,7 @@ void appendFoundLine(std::string& out, const FoundItem& item) {
   }
   // Upper-cased in place: a no-op after the first line.
   s.formatString.toUpper();
-  const std::string_view format = s.formatString.view();
+  const std::string_view format = std::string_view(s.formatString);
   const Layout layout = currentLayout();
   // Only the first "F.E" is one field (the name); a later one is read as
   // F, '.' (the home directory) and E.

@@ -12,14 +12,13 @@
 #include <string>
 
 #include "core/found_item.h"
-#include "core/lum_string.h"
 
 // The text of one field code (letters in either case): digits give "%" and
 // the digit, ' a double quote, '.' and H the home directory, ':' and ';' the
 // drive, A attributes, C nothing, D date, E extension, F first part, N name,
 // P and R the directory path, S size, T time, Z archive name, _ a blank; any
 // other character is itself.
-LumString fieldText(char code, const FoundItem& item);
+std::string fieldText(char code, const FoundItem& item);
 
 // Appends the same text to out; the allocation-free form behind fieldText.
 void appendFieldText(std::string& out, char code, const FoundItem& item);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "archive/archive_reader.h"
 #include "cmdline/settings.h"
@@ -70,7 +71,7 @@ TEST_F(FoundLine, FieldTextCodes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("code ") + c.code);
-    EXPECT_STREQ(fieldText(c.code, item).text(), c.expected);
+    EXPECT_EQ(fieldText(c.code, item), c.expected);
   }
 }
 
@@ -89,7 +90,7 @@ TEST_F(FoundLine, AttributeLetters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     item.attributes = c.attributes;
-    EXPECT_STREQ(fieldText('A', item).text(), c.expected);
+    EXPECT_EQ(fieldText('A', item), c.expected);
   }
 }
 
@@ -160,8 +161,8 @@ TEST_F(FoundLine, NamePartsAndAlignment) {
     item.name = c.name;
     EXPECT_EQ(line('C', "N"), std::string(c.columnName) + "\n");
     EXPECT_EQ(line('P', "N"), std::string(c.name) + "\n");
-    EXPECT_STREQ(fieldText('F', item).text(), c.first);
-    EXPECT_STREQ(fieldText('E', item).text(), c.extension);
+    EXPECT_EQ(fieldText('F', item), c.first);
+    EXPECT_EQ(fieldText('E', item), c.extension);
   }
   // F and E alone in the column layout pad to 8 and 4 as well.
   item.name = "README";
@@ -214,12 +215,12 @@ TEST_F(FoundLine, ArchiveMember) {
   EXPECT_EQ(line('C', "NSDTAPZ"),
             "FILENAME.EXT  12345   1-1-92 23:59 *ZIP C:\\DIRECT\\SUBDIR [BACKUP.ZIP]\n");
   EXPECT_EQ(line('P', "Z_A"), "BACKUP.ZIP *ZIP\n");
-  EXPECT_STREQ(fieldText('z', item).text(), "BACKUP.ZIP");
+  EXPECT_EQ(fieldText('z', item), "BACKUP.ZIP");
   // A member keeps its archive kind even in directories mode.
   settings().directoriesMode = true;
   FakeArchive xeq(ArchiveType::Xeq);
   item.container = &xeq;
-  EXPECT_STREQ(fieldText('A', item).text(), "*XEQ");
+  EXPECT_EQ(fieldText('A', item), "*XEQ");
 }
 
 TEST_F(FoundLine, SpecialFormatCharacters) {
@@ -247,7 +248,7 @@ TEST_F(FoundLine, SpecialFormatCharacters) {
   }
   // The format string is upper-cased where it is kept.
   line('P', "p\\n");
-  EXPECT_STREQ(settings().formatString.text(), "P\\N");
+  EXPECT_EQ(std::string_view(settings().formatString), "P\\N");
 }
 
 TEST_F(FoundLine, ControlBytesAndQuotesInNames) {
@@ -271,13 +272,13 @@ TEST_F(FoundLine, ControlBytesAndQuotesInNames) {
     EXPECT_EQ(line(c.type, c.format), c.expected);
   }
   // A command gets the name as it is: it must reach the very file.
-  EXPECT_EQ(fieldText('N', item).str(), item.name);
+  EXPECT_EQ(fieldText('N', item), item.name);
 }
 
 TEST_F(FoundLine, LongLinesAreNotCut) {
   std::string deep = "C:";
   while (deep.size() < 2000) deep += "\\a-directory-with-a-long-name";
-  item.directoryPath = LumString(deep + "\\");
+  item.directoryPath = deep + "\\";
   item.name = std::string(300, 'n') + ".txt";
   EXPECT_EQ(line('P', "P\\N"), deep + "\\" + item.name + "\n");
 }

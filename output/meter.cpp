@@ -165,9 +165,7 @@ void meterShow(std::string_view text) {
   gMeter.shown = true;
 }
 
-void meterShow(const LumString& text) { meterShow(text.view()); }
 void meterShow(const char* text) { meterShow(std::string_view(text == nullptr ? "" : text)); }
-void meterShow(const std::string& text) { meterShow(std::string_view(text)); }
 
 void meterClear() {
   // Only what is really on the line is erased: the spinner's erase moves
@@ -184,11 +182,11 @@ void meterClear() {
   emit(line);
 }
 
-LumString scanProgressText(const FoundItem& item, std::uint64_t value) {
-  std::string text(item.directoryPath.view());
+std::string scanProgressText(const FoundItem& item, std::uint64_t value) {
+  std::string text{std::string_view(item.directoryPath)};
   if (item.inArchive()) {
     text += '[';
-    text.append(item.archiveName.view());
+    text.append(std::string_view(item.archiveName));
     text += ']';
   }
   text.append(item.name);
@@ -204,7 +202,7 @@ LumString scanProgressText(const FoundItem& item, std::uint64_t value) {
   text.append(percent < 10 ? 3 : percent < 100 ? 2 : 1, ' ');
   text.append(std::to_string(percent));
   text += '%';
-  return LumString(text);
+  return text;
 }
 
 int screenLines() {

@@ -22,16 +22,13 @@
 #include <string_view>
 
 #include "core/found_item.h"
-#include "core/lum_string.h"
 
 // Shortest time between two redraws.
 inline constexpr int kMeterIntervalMs = 40;
 
 // Shows text on the meter line.
 void meterShow(std::string_view text);
-void meterShow(const LumString& text);
-void meterShow(const char* text);
-void meterShow(const std::string& text);
+void meterShow(const char* text);  // nullptr shows nothing
 // Erases the meter line (before other output on the screen). The length of
 // the last path shown is kept, so the next path pads over it.
 void meterClear();
@@ -42,7 +39,7 @@ bool meterWillDraw();
 // The meter text for a content scan: the item's directory path, the archive
 // name in brackets for a member, the name, and the share of value (bytes
 // read) in its size as a percentage in five columns ("  42%").
-LumString scanProgressText(const FoundItem& item, std::uint64_t value);
+std::string scanProgressText(const FoundItem& item, std::uint64_t value);
 
 // The current number of text lines on the screen.
 int screenLines();

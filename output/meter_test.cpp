@@ -64,7 +64,7 @@ TEST_F(Meter, PathIsWrittenThenCursorReturns) {
   // A shorter path pads over the rest of the longer one.
   meterShow("C:\\A");
   EXPECT_EQ(drawn(), "C:\\A" + std::string(10, ' ') + std::string(14, '\b'));
-  meterShow(LumString("C:\\ABCD"));
+  meterShow(std::string("C:\\ABCD"));
   EXPECT_EQ(drawn(), "C:\\ABCD" + std::string(80, '\b'));
 }
 
@@ -295,7 +295,7 @@ TEST_F(Meter, ScanProgressText) {
       item.container = &zip;
       item.archiveName = "BACKUP.ZIP";
     }
-    EXPECT_STREQ(scanProgressText(item, c.value).text(), c.expected);
+    EXPECT_EQ(scanProgressText(item, c.value), c.expected);
   }
 }
 
