@@ -10,12 +10,13 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "cmdline/argument_list.h"
 #include "cmdline/settings.h"
 #include "core/filter_list.h"
 #include "core/found_item.h"
-#include "core/lum_string.h"
 #include "tests/testkit/command_line.h"
 
 namespace testkit {
@@ -38,7 +39,8 @@ class SwitchTest : public ::testing::Test {
   }
 
   std::unique_ptr<FilterList> master;
-  LumString description;
+  // The switch's own description, held as the type it gives it in.
+  std::remove_cvref_t<decltype(std::declval<const Switch&>().description())> description;
 };
 
 }  // namespace testkit
