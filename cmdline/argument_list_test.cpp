@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -95,6 +96,9 @@ TEST(ArgumentList, AppendLineAddsTokensAfterExisting) {
   args.appendLine("C:\\*.TXT /s1K");
   EXPECT_EQ(tokensOf(args), (std::vector<std::string>{"/r", "C:\\*.TXT", "/s1K"}));
   EXPECT_EQ(args.nameArgument(), std::optional<std::string>("C:\\*.TXT"));
+  // A typed line ends at a NUL byte.
+  args.appendLine(std::string_view("D:\\*.DOC\0 /x*.BAK", 17));
+  EXPECT_EQ(tokensOf(args), (std::vector<std::string>{"/r", "C:\\*.TXT", "/s1K", "D:\\*.DOC"}));
 }
 
 TEST(ArgumentList, BaseNameFromProgramPath) {
