@@ -8,38 +8,44 @@ bool isDelimiter(char c) { return c == ' ' || c == '\t'; }
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
+bool isSwitchCharacter(char c) { return c == '/' || c == '-'; }
+
+LumString orNull(const std::optional<std::string>& value) {
+  return value ? LumString(*value) : LumString();
+}
+
 }  // namespace
 
-ArgumentList::ArgumentList(int argc, const char* const* argv, const LumString& title,
-                           const LumString& defaultBaseName)
+ArgumentList::ArgumentList(int argc, const char* const* argv, std::string_view title,
+                           std::string_view defaultBaseName)
     : title_(title) {
-  LumString programPath(argc > 0 && argv != nullptr ? argv[0] : nullptr);
+  const std::string_view programPath(argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0]
+                                                                                      : "");
   baseName_ = baseNameFromPath(programPath, defaultBaseName);
-  tokens_.push_back(programPath.str());
-  std::string optionName = baseName_.str() + "OPT";
+  tokens_.emplace_back(programPath);
+  std::string optionName = baseName_ + "OPT";
   std::string options = platform::getEnv(optionName.c_str()).value_or("");
   tokenize(options + " " + commandTailFromArgv(argc, argv));
 }
 
-ArgumentList::ArgumentList(const LumString& programPath, const LumString& optionText,
-                           const LumString& commandTail, const LumString& title,
-                           const LumString& defaultBaseName)
+ArgumentList::ArgumentList(std::string_view programPath, std::string_view optionText,
+                           std::string_view commandTail, std::string_view title,
+                           std::string_view defaultBaseName)
     : title_(title), baseName_(baseNameFromPath(programPath, defaultBaseName)) {
-  tokens_.push_back(programPath.str());
-  tokenize(optionText.str() + " " + commandTail.str());
+  tokens_.emplace_back(programPath);
+  tokenize(std::string(optionText) + " " + std::string(commandTail));
 }
 
-LumString ArgumentList::baseNameFromPath(const LumString& programPath,
-                                         const LumString& defaultBaseName) {
-  if (programPath.isNullOrEmpty()) return defaultBaseName;
-  std::string_view path = programPath.view();
+std::string ArgumentList::baseNameFromPath(std::string_view path,
+                                           std::string_view defaultBaseName) {
+  if (path.empty()) return std::string(defaultBaseName);
   std::size_t cut = path.find_last_of("/\\");
   if (cut == std::string_view::npos) cut = path.rfind(':');
   std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
   name = name.substr(0, name.find('.'));
-  if (name.empty()) return defaultBaseName;
-  LumString base(name);
-  base.toUpper();
+  if (name.empty()) return std::string(defaultBaseName);
+  std::string base(name);
+  for (char& c : base) c = upperAscii(c);
   return base;
 }
 
@@ -94,50 +100,63 @@ void ArgumentList::tokenize(const std::string& text) {
   }
 }
 
-void ArgumentList::appendLine(const LumString& text) { tokenize(text.str()); }
+void ArgumentList::appendLine(std::string_view text) {
+  // A typed line ends at a NUL byte; what follows it is not read.
+  tokenize(std::string(text.substr(0, text.find('\0'))));
+}
 
-LumString ArgumentList::scan() {
-  const char s1 = switchCharacters_.charAt(1);
-  const char s2 = switchCharacters_.charAt(2);
+std::optional<std::string> ArgumentList::scan() {
   for (int index = cursor_; index < tokenCount(); ++index) {
     if (index < 1) continue;  // the program path is never a result
     const std::string& t = tokens_[static_cast<std::size_t>(index)];
-    bool isSwitch = !t.empty() && (t[0] == s1 || t[0] == s2);
+    bool isSwitch = !t.empty() && isSwitchCharacter(t[0]);
     if (wantedLetter_ != 0) {
       if (!isSwitch || t.size() < 2) continue;
       bool match = t[1] == wantedLetter_ ||
                    (!caseSensitive_ && upperAscii(t[1]) == upperAscii(wantedLetter_));
       if (!match) continue;
       cursor_ = index + 1;
-      return LumString(std::string_view(t).substr(2));
+      return t.substr(2);
     }
     if (isSwitch) continue;
     cursor_ = index + 1;
-    return LumString(t);
+    return t;
   }
-  return LumString();
+  return std::nullopt;
 }
 
-LumString ArgumentList::firstSwitch(char letter, bool caseSensitive) {
+std::optional<std::string> ArgumentList::switchValue(char letter, bool caseSensitive) {
   wantedLetter_ = letter;
   caseSensitive_ = caseSensitive;
   cursor_ = 1;
   return scan();
 }
 
-LumString ArgumentList::nextSwitch() { return scan(); }
+std::vector<std::string> ArgumentList::switchValues(char letter, bool caseSensitive) {
+  std::vector<std::string> values;
+  for (auto v = switchValue(letter, caseSensitive); v; v = scan()) values.push_back(std::move(*v));
+  return values;
+}
 
-LumString ArgumentList::firstName() {
+bool ArgumentList::hasSwitch(char letter, bool caseSensitive) {
+  return switchValue(letter, caseSensitive).has_value();
+}
+
+std::optional<std::string> ArgumentList::nameArgument() {
   wantedLetter_ = 0;
   cursor_ = 1;
   return scan();
 }
 
-LumString ArgumentList::nextName() {
-  wantedLetter_ = 0;
-  return scan();
+LumString ArgumentList::firstSwitch(char letter, bool caseSensitive) {
+  return orNull(switchValue(letter, caseSensitive));
 }
 
-bool ArgumentList::hasSwitch(char letter, bool caseSensitive) {
-  return !firstSwitch(letter, caseSensitive).isNull();
+LumString ArgumentList::nextSwitch() { return orNull(scan()); }
+
+LumString ArgumentList::firstName() { return orNull(nameArgument()); }
+
+LumString ArgumentList::nextName() {
+  wantedLetter_ = 0;
+  return orNull(scan());
 }

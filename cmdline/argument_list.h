@@ -11,7 +11,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/lum_string.h"
@@ -22,29 +24,40 @@ class ArgumentList {
 
   // Reads <BASENAME>OPT from the environment and the command tail rebuilt
   // from argv[1..].
-  ArgumentList(int argc, const char* const* argv, const LumString& title,
-               const LumString& defaultBaseName);
+  ArgumentList(int argc, const char* const* argv, std::string_view title,
+               std::string_view defaultBaseName);
   // For tests: the option variable's text and the command tail given directly.
-  ArgumentList(const LumString& programPath, const LumString& optionText,
-               const LumString& commandTail, const LumString& title,
-               const LumString& defaultBaseName);
+  ArgumentList(std::string_view programPath, std::string_view optionText,
+               std::string_view commandTail, std::string_view title,
+               std::string_view defaultBaseName);
   virtual ~ArgumentList() = default;
 
-  void appendLine(const LumString& text);
+  void appendLine(std::string_view text);
 
+  // The value of the first switch with this letter ("" for the switch
+  // alone); std::nullopt when it is not given.
+  std::optional<std::string> switchValue(char letter, bool caseSensitive = false);
+  // The values of every switch with this letter, in token order.
+  std::vector<std::string> switchValues(char letter, bool caseSensitive = false);
+  bool hasSwitch(char letter, bool caseSensitive = false);
+  // The first token that is not a switch; std::nullopt when there is none.
+  std::optional<std::string> nameArgument();
+
+  // The same scans one token at a time, as the filter switches read them;
+  // a null LumString when nothing is left. Transitional: they go when
+  // filters/ reads std::optional.
   LumString firstSwitch(char letter, bool caseSensitive = false);
   LumString nextSwitch();
   LumString firstName();
   LumString nextName();
-  bool hasSwitch(char letter, bool caseSensitive = false);
 
   int tokenCount() const { return static_cast<int>(tokens_.size()); }
   // Token i (0 is the program path); for tests and diagnostics.
   const std::string& token(int i) const { return tokens_[static_cast<std::size_t>(i)]; }
 
-  static LumString versionString() { return LumString("2.02"); }
-  const LumString& baseName() const { return baseName_; }
-  const LumString& title() const { return title_; }
+  static std::string versionString() { return "2.02"; }
+  const std::string& baseName() const { return baseName_; }
+  const std::string& title() const { return title_; }
 
   // Rebuilds the command tail from argv[1..]: arguments joined with blanks,
   // one that is empty or holds a blank or tab put in double quotes (double
@@ -52,18 +65,17 @@ class ArgumentList {
   static std::string commandTailFromArgv(int argc, const char* const* argv);
   // The program's base name from its path: the file-name part, cut at its
   // first period, upper-cased.
-  static LumString baseNameFromPath(const LumString& programPath,
-                                    const LumString& defaultBaseName);
+  static std::string baseNameFromPath(std::string_view programPath,
+                                      std::string_view defaultBaseName);
 
  private:
   void tokenize(const std::string& text);
-  LumString scan();
+  std::optional<std::string> scan();
 
   std::vector<std::string> tokens_;
   int cursor_ = 0;
   char wantedLetter_ = 0;
   bool caseSensitive_ = false;
-  LumString switchCharacters_{"/-"};
-  LumString title_;
-  LumString baseName_;
+  std::string title_;
+  std::string baseName_;
 };

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 ArgumentList make(const char* options, const char* tail) {
-  return ArgumentList(LumString("/usr/bin/qry"), LumString(options), LumString(tail),
-                      LumString("Scoutrel"), LumString("QRY"));
+  return ArgumentList("/usr/bin/qry", options, tail, "Scoutrel", "QRY");
 }
 
 std::vector<std::string> tokensOf(const ArgumentList& args) {
@@ -52,20 +56,29 @@ TEST(ArgumentList, KeepsAtMost126Tokens) {
 
 TEST(ArgumentList, SwitchScans) {
   auto args = make("/x*.bak", "-Xfoo name1 /b / - -s10 name2 /x");
-  LumString v = args.firstSwitch('x');
-  EXPECT_TRUE(v.equals("*.bak"));
-  v = args.nextSwitch();
-  EXPECT_TRUE(v.equals("foo"));
-  v = args.nextSwitch();
-  EXPECT_FALSE(v.isNull());
-  EXPECT_EQ(v.length(), 0u);  // given alone: empty, not null
-  EXPECT_TRUE(args.nextSwitch().isNull());
-
-  EXPECT_TRUE(args.firstSwitch('s').equals("10"));
+  // The last /x is given alone: an empty value, not a missing one.
+  EXPECT_EQ(args.switchValues('x'), (std::vector<std::string>{"*.bak", "foo", ""}));
+  EXPECT_EQ(args.switchValue('x'), std::optional<std::string>("*.bak"));
+  EXPECT_EQ(args.switchValue('s'), std::optional<std::string>("10"));
+  EXPECT_EQ(args.switchValue('q'), std::nullopt);
+  EXPECT_TRUE(args.switchValues('q').empty());
   EXPECT_TRUE(args.hasSwitch('B'));
   EXPECT_FALSE(args.hasSwitch('q'));
 
   // Names: switches, and lone "/" or "-", are never names.
+  EXPECT_EQ(args.nameArgument(), std::optional<std::string>("name1"));
+  EXPECT_EQ(make("", "/r -").nameArgument(), std::nullopt);
+}
+
+TEST(ArgumentList, OneAtATimeScansAsTheFilterSwitchesReadThem) {
+  auto args = make("/x*.bak", "-Xfoo name1 /b / - -s10 name2 /x");
+  EXPECT_TRUE(args.firstSwitch('x').equals("*.bak"));
+  EXPECT_TRUE(args.nextSwitch().equals("foo"));
+  LumString v = args.nextSwitch();
+  EXPECT_FALSE(v.isNull());
+  EXPECT_EQ(v.length(), 0u);  // given alone: empty, not null
+  EXPECT_TRUE(args.nextSwitch().isNull());
+
   EXPECT_TRUE(args.firstName().equals("name1"));
   EXPECT_TRUE(args.nextName().equals("name2"));
   EXPECT_TRUE(args.nextName().isNull());
@@ -73,15 +86,19 @@ TEST(ArgumentList, SwitchScans) {
 
 TEST(ArgumentList, CaseSensitiveScanWhenAsked) {
   auto args = make("", "/Ab /ac");
-  EXPECT_TRUE(args.firstSwitch('a', true).equals("c"));
-  EXPECT_TRUE(args.firstSwitch('a', false).equals("b"));
+  EXPECT_EQ(args.switchValue('a', true), std::optional<std::string>("c"));
+  EXPECT_EQ(args.switchValue('a', false), std::optional<std::string>("b"));
+  EXPECT_EQ(args.switchValues('A', true), (std::vector<std::string>{"b"}));
 }
 
 TEST(ArgumentList, AppendLineAddsTokensAfterExisting) {
   auto args = make("", "/r");
-  args.appendLine(LumString("C:\\*.TXT /s1K"));
+  args.appendLine("C:\\*.TXT /s1K");
   EXPECT_EQ(tokensOf(args), (std::vector<std::string>{"/r", "C:\\*.TXT", "/s1K"}));
-  EXPECT_TRUE(args.firstName().equals("C:\\*.TXT"));
+  EXPECT_EQ(args.nameArgument(), std::optional<std::string>("C:\\*.TXT"));
+  // A typed line ends at a NUL byte.
+  args.appendLine(std::string_view("D:\\*.DOC\0 /x*.BAK", 17));
+  EXPECT_EQ(tokensOf(args), (std::vector<std::string>{"/r", "C:\\*.TXT", "/s1K", "D:\\*.DOC"}));
 }
 
 TEST(ArgumentList, BaseNameFromProgramPath) {
@@ -94,8 +111,7 @@ TEST(ArgumentList, BaseNameFromProgramPath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_TRUE(ArgumentList::baseNameFromPath(LumString(c.path), LumString("QRY"))
-                    .equals(c.base));
+    EXPECT_EQ(ArgumentList::baseNameFromPath(c.path, "QRY"), c.base);
   }
 }
 

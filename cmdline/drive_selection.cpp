@@ -25,8 +25,8 @@ void removeAll(std::string& text, char c) { std::erase(text, c); }
 // as the walk takes it; "." and ".." components are resolved (never above
 // the drive's root) so that two spellings of one directory compare equal.
 std::string startKey(const DriveItem& item) {
-  if (item.realRoot.isNullOrEmpty()) return "";
-  std::string start = item.startPath.str();
+  if (item.realRoot.empty()) return "";
+  const std::string& start = item.startPath;
   std::vector<std::string> parts;
   auto apply = [&parts](const std::string& text) {
     std::size_t i = 0;
@@ -43,9 +43,9 @@ std::string startKey(const DriveItem& item) {
       parts.push_back(std::move(part));
     }
   };
-  if (start.empty() || start[0] != '\\') apply(platform::currentDirectory(item.name.charAt(1)));
+  if (start.empty() || start[0] != '\\') apply(platform::currentDirectory(item.name[0]));
   apply(start);
-  std::string key = item.realRoot.str();
+  std::string key = item.realRoot;
   for (const std::string& part : parts) key += part + "\\";
   return key;
 }
@@ -68,11 +68,11 @@ const DriveItem* DriveSelection::item(char letter) const {
   return &*table[static_cast<std::size_t>(i)];
 }
 
-LumString expandDriveList(const LumString& text) {
-  std::string in = text.str();
+std::string expandDriveList(std::string_view text) {
+  std::string in(text);
   removeAll(in, ':');
   for (char& c : in) c = upper(c);
-  if (in.find('-') == std::string::npos) return LumString(in);
+  if (in.find('-') == std::string::npos) return in;
 
   std::string out;
   for (std::size_t i = 0; i < in.size(); ++i) {
@@ -90,19 +90,19 @@ LumString expandDriveList(const LumString& text) {
     for (int c = first; c <= last; ++c) out += static_cast<char>(c);
     if (hasEnd) out += in[++i];
   }
-  return LumString(out);
+  return out;
 }
 
-DriveItem makeDriveItem(char letter, bool isExplicit, const LumString& startPath,
+DriveItem makeDriveItem(char letter, bool isExplicit, std::string_view startPath,
                         bool recursive) {
   DriveItem item;
   letter = upper(letter);
-  item.name = LumString(std::string{letter, ':'});
+  item.name = std::string{letter, ':'};
   std::string root = platform::realRoot(letter);
   if (!root.empty() && root.back() != '\\') root += '\\';
-  item.realRoot = LumString(root);
+  item.realRoot = std::move(root);
   item.isExplicit = isExplicit;
-  item.startPath = LumString(startPath.str());
+  item.startPath = std::string(startPath);
   item.recursive = recursive;
   return item;
 }
@@ -116,11 +116,11 @@ bool isCoveredBy(const DriveItem& a, const DriveItem& b) {
   return b.recursive && pa.size() > pb.size() && pa.compare(0, pb.size(), pb) == 0;
 }
 
-DriveSelection selectDrives(const LumString& driveSpec, const LumString& startPath,
+DriveSelection selectDrives(std::string_view driveSpec, std::string_view startPath,
                             bool recursive) {
   const Settings& s = settings();
   DriveSelection result;
-  const std::string spec = expandDriveList(driveSpec).str();
+  const std::string spec = expandDriveList(driveSpec);
 
   std::string named = spec;
   std::string excluded;
@@ -131,7 +131,7 @@ DriveSelection selectDrives(const LumString& driveSpec, const LumString& startPa
     wildcard = true;
     if (s.wildcardDriveListSet) {
       // The /:* list takes the place of the drive types.
-      named += expandDriveList(s.wildcardDriveList).str();
+      named += expandDriveList(s.wildcardDriveList);
       wildcard = false;
     }
   }
@@ -157,7 +157,7 @@ DriveSelection selectDrives(const LumString& driveSpec, const LumString& startPa
   }
 
   if (wildcard) {
-    LumString& covered = runState().coveredDrives;
+    std::string& covered = runState().coveredDrives;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       const auto i = static_cast<std::size_t>(letter - 'A');
       if (table[i] || excluded.find(letter) != std::string::npos) continue;
@@ -182,6 +182,6 @@ DriveSelection selectDrives(const LumString& driveSpec, const LumString& startPa
     }
   }
 
-  result.driveList = LumString(named);
+  result.driveList = std::move(named);
   return result;
 }

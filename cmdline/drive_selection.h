@@ -14,19 +14,19 @@
 
 #include <array>
 #include <optional>
-
-#include "core/lum_string.h"
+#include <string>
+#include <string_view>
 
 struct DriveItem {
-  LumString name;      // letter and colon, "E:"
+  std::string name;    // letter and colon, "E:"
   // Canonical name of the drive's root ("C:\home\me\"), always ending in a
   // backslash; empty when the platform cannot name it (the drive does not
   // exist), and such an item neither covers nor is covered.
-  LumString realRoot;
+  std::string realRoot;
   bool isExplicit = false;  // named in the list, not chosen by the wildcard
   // The PathSpec: from the root when it begins with a backslash ("\DIR\"),
   // else from the drive's current directory (".\", "..\X\").
-  LumString startPath;
+  std::string startPath;
   bool recursive = true;
 };
 
@@ -34,7 +34,7 @@ struct DriveSelection {
   // Letters in search order: the named drives as given (less the excluded
   // ones), then the wildcard's choice in alphabetical order. Characters that
   // are not letters stay, so the search can report them.
-  LumString driveList{""};
+  std::string driveList;
   std::array<std::optional<DriveItem>, 26> table;
 
   // The item of a letter (case-insensitive); nullptr for none.
@@ -44,18 +44,18 @@ struct DriveSelection {
 // Builds the list and the table from the drive part of the name argument,
 // reading the /: settings; appends "X:," to runState().coveredDrives for
 // every drive left out as covered.
-DriveSelection selectDrives(const LumString& driveSpec, const LumString& startPath,
+DriveSelection selectDrives(std::string_view driveSpec, std::string_view startPath,
                             bool recursive);
 
 // Removes colons, upper-cases and expands ranges: "A-D" gives "ABCD",
 // "AC-EG" "ACDEG", "D-A" "DA". A dash with no letter before it starts at A
 // ("-D" is "ABCD", "*-B" is "*AB"), one with nothing after it runs to Z
 // ("X-" is "XYZ").
-LumString expandDriveList(const LumString& text);
+std::string expandDriveList(std::string_view text);
 
 // The drive item for a letter: name, canonical root, start path and the
 // recursive flag.
-DriveItem makeDriveItem(char letter, bool isExplicit, const LumString& startPath,
+DriveItem makeDriveItem(char letter, bool isExplicit, std::string_view startPath,
                         bool recursive);
 
 // True when searching a would only repeat the search of b: both start at the

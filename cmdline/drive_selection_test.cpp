@@ -59,16 +59,16 @@ class DriveSelectionTest : public ::testing::Test {
   }
 
   std::string select(const char* spec, const char* start = "\\", bool recursive = true) {
-    DriveSelection selection = selectDrives(LumString(spec), LumString(start), recursive);
+    DriveSelection selection = selectDrives(spec, start, recursive);
     // The table holds exactly the letters of the list.
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      const bool listed = selection.driveList.contains(letter);
+      const bool listed = selection.driveList.find(letter) != std::string::npos;
       EXPECT_EQ(selection.item(letter) != nullptr, listed) << letter;
     }
-    return selection.driveList.str();
+    return selection.driveList;
   }
 
-  static std::string covered() { return runState().coveredDrives.str(); }
+  static std::string covered() { return runState().coveredDrives; }
 
   testkit::TempTree tree_;
   FakeProbe probe_;
@@ -102,7 +102,7 @@ TEST(ExpandDriveList, RangesAndDashesAtTheEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(expandDriveList(LumString(c.text)).str(), c.expanded);
+    EXPECT_EQ(expandDriveList(c.text), c.expanded);
   }
 }
 
@@ -147,7 +147,7 @@ TEST_F(DriveSelectionTest, ListsRangesAndTheWildcard) {
     SCOPED_TRACE(std::string(c.spec) + " /:*" + (c.wildcardList ? c.wildcardList : ""));
     resetSettings();
     if (c.wildcardList != nullptr) {
-      settings().wildcardDriveList = LumString(c.wildcardList);
+      settings().wildcardDriveList = c.wildcardList;
       settings().wildcardDriveListSet = true;
     }
     settings().wildFloppy = c.wildFloppy;
@@ -158,21 +158,21 @@ TEST_F(DriveSelectionTest, ListsRangesAndTheWildcard) {
 
 TEST_F(DriveSelectionTest, ItemsRecordNameRootStartAndOrigin) {
   mapDrives("C=c;D=c/sub");
-  DriveSelection selection = selectDrives(LumString("Q*"), LumString("\\WORK\\"), false);
-  EXPECT_EQ(selection.driveList.str(), "QCD");
+  DriveSelection selection = selectDrives("Q*", "\\WORK\\", false);
+  EXPECT_EQ(selection.driveList, "QCD");
   const DriveItem* q = selection.item('Q');
   ASSERT_NE(q, nullptr);
   EXPECT_TRUE(q->isExplicit);
-  EXPECT_EQ(q->name.str(), "Q:");
-  EXPECT_EQ(q->realRoot.str(), "");
+  EXPECT_EQ(q->name, "Q:");
+  EXPECT_EQ(q->realRoot, "");
   const DriveItem* c = selection.item('c');
   ASSERT_NE(c, nullptr);
   EXPECT_FALSE(c->isExplicit);
-  EXPECT_EQ(c->name.str(), "C:");
-  EXPECT_EQ(c->realRoot.str(), "C:\\");
-  EXPECT_EQ(c->startPath.str(), "\\WORK\\");
+  EXPECT_EQ(c->name, "C:");
+  EXPECT_EQ(c->realRoot, "C:\\");
+  EXPECT_EQ(c->startPath, "\\WORK\\");
   EXPECT_FALSE(c->recursive);
-  EXPECT_EQ(makeDriveItem('d', true, LumString("\\"), true).realRoot.str(), "C:\\sub\\");
+  EXPECT_EQ(makeDriveItem('d', true, "\\", true).realRoot, "C:\\sub\\");
 }
 
 TEST_F(DriveSelectionTest, WildcardDriveTypes) {
@@ -277,8 +277,8 @@ TEST(IsCoveredBy, CanonicalStartDirectories) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rootA) + c.startA + " by " + c.rootB + c.startB);
-    DriveItem a{LumString("A:"), LumString(c.rootA), false, LumString(c.startA), true};
-    DriveItem b{LumString("B:"), LumString(c.rootB), false, LumString(c.startB), c.recursiveB};
+    DriveItem a{"A:", c.rootA, false, c.startA, true};
+    DriveItem b{"B:", c.rootB, false, c.startB, c.recursiveB};
     EXPECT_EQ(isCoveredBy(a, b), c.covered);
   }
 }

@@ -1,6 +1,8 @@
 #include "cmdline/help_book.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "cmdline/settings.h"
 #include "driver/keys.h"
@@ -336,7 +338,7 @@ const char kPageZText[] =
 const char kSeparatorText[] =
     "-------------------------------------------------------------------------------\n";
 
-int countLineEnds(const LumString& text) { return static_cast<int>(text.count('\n')); }
+int countLineEnds(std::string_view text) { return static_cast<int>(std::ranges::count(text, '\n')); }
 
 int upperKey(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
@@ -351,8 +353,8 @@ constexpr HelpText kAllPages[] = {
     HelpText::kPageZ,        HelpText::kPageColon,
 };
 
-void showTitleBanner(const LumString& title, const LumString& version) {
-  printErr(LumString("\n") + title + " " + version + "\n\n");
+void showTitleBanner(std::string_view title, std::string_view version) {
+  printErr("\n" + std::string(title) + " " + std::string(version) + "\n\n");
 }
 
 }  // namespace
@@ -363,19 +365,19 @@ HelpBook::HelpBook()
 
 HelpBook::HelpBook(int rows, bool pagedScreen)
     : screenRows(pagedScreen ? rows : kUnpagedRows), paged(pagedScreen) {
-  auto set = [this](HelpText id, LumString text) { texts_[index(id)] = std::move(text); };
-  const LumString logic(kHelpLogicNote);
-  const LumString range(kHelpRangeNote);
-  const LumString assumption(kHelpAssumptionNote);
+  auto set = [this](HelpText id, std::string text) { texts_[index(id)] = std::move(text); };
+  const std::string logic(kHelpLogicNote);
+  const std::string range(kHelpRangeNote);
+  const std::string assumption(kHelpAssumptionNote);
 
   set(HelpText::kPageOne, kPageOneText);
   set(HelpText::kPageColon, kPageColonText);
-  set(HelpText::kPageDollar, LumString(kPageDollarText) + logic);
+  set(HelpText::kPageDollar, std::string(kPageDollarText) + logic);
   set(HelpText::kPageQuestion, kPageQuestionText);
   set(HelpText::kPageBang, kPageBangText);
-  set(HelpText::kPageA, LumString(kPageAText) + logic);
+  set(HelpText::kPageA, std::string(kPageAText) + logic);
   set(HelpText::kPageB, kPageBText);
-  set(HelpText::kPageD, LumString(kPageDHead) + range + kDateForms + assumption + logic);
+  set(HelpText::kPageD, std::string(kPageDHead) + range + kDateForms + assumption + logic);
   set(HelpText::kPageE, kPageEText);
   set(HelpText::kPageF, kPageFText);
   set(HelpText::kPageG, kPageGText);
@@ -383,10 +385,10 @@ HelpBook::HelpBook(int rows, bool pagedScreen)
   set(HelpText::kPageP, kPagePText);
   set(HelpText::kPageQ, kPageQText);
   set(HelpText::kPageR, kPageRText);
-  set(HelpText::kPageS, LumString(kPageSHead) + range + kSizeForms + logic);
-  set(HelpText::kPageT, LumString(kPageTHead) + range + kTimeForms + assumption + logic);
+  set(HelpText::kPageS, std::string(kPageSHead) + range + kSizeForms + logic);
+  set(HelpText::kPageT, std::string(kPageTHead) + range + kTimeForms + assumption + logic);
   set(HelpText::kPageV, kPageVText);
-  set(HelpText::kPageX, LumString(kPageXText) + logic);
+  set(HelpText::kPageX, std::string(kPageXText) + logic);
   set(HelpText::kPageZ, kPageZText);
   set(HelpText::kUsage, kUsageText);
   set(HelpText::kExamples, kExamplesText);
@@ -439,7 +441,7 @@ void fillPage(HelpBook& book) {
   }
 }
 
-bool waitForMore(HelpBook& book, const LumString& prompt) {
+bool waitForMore(HelpBook& book, std::string_view prompt) {
   fillPage(book);
   if (askKey(prompt) == kKeyEscape) {
     book.linesLeft = 0;
@@ -448,7 +450,7 @@ bool waitForMore(HelpBook& book, const LumString& prompt) {
   return true;
 }
 
-bool showPaged(HelpBook& book, const LumString& text, int lines) {
+bool showPaged(HelpBook& book, std::string_view text, int lines) {
   if (book.linesLeft >= lines) {
     printErr(text);
     book.linesLeft -= lines;
@@ -460,7 +462,7 @@ bool showPaged(HelpBook& book, const LumString& text, int lines) {
   return true;
 }
 
-void showHelpMenu(HelpBook& book, const LumString& baseName, int firstKey) {
+void showHelpMenu(HelpBook& book, std::string_view baseName, int firstKey) {
   // The first usage screen shares the screen with the title banner above it.
   int extra = 3;
   int key = firstKey;
@@ -473,7 +475,7 @@ void showHelpMenu(HelpBook& book, const LumString& baseName, int firstKey) {
         leave = true;
         break;
       case 'A': {
-        const LumString& separator = book.text(HelpText::kSeparator);
+        const std::string& separator = book.text(HelpText::kSeparator);
         for (HelpText page : kAllPages) {
           if (!showPaged(book, book.text(page) + separator, book.lineCount(page) + 1)) break;
         }
@@ -502,13 +504,13 @@ void showHelpMenu(HelpBook& book, const LumString& baseName, int firstKey) {
         showPaged(book, book.text(HelpText::kLogic) + "\n", book.lineCount(HelpText::kLogic) + 1);
         break;
       default:
-        showPaged(book, LumString("USAGE: ") + baseName + book.text(HelpText::kUsage) + "\n",
+        showPaged(book, "USAGE: " + std::string(baseName) + book.text(HelpText::kUsage) + "\n",
                   book.lineCount(HelpText::kUsage) + 1 + extra);
         extra = 0;
         break;
     }
     fillPage(book);
-    if (!leave) key = askKey(LumString(kHelpMainMenuPrompt));
+    if (!leave) key = askKey(kHelpMainMenuPrompt);
   }
 }
 
@@ -521,7 +523,7 @@ void showOptionHelp(HelpBook& book, int firstKey) {
     if (page) {
       showPaged(book, book.text(*page), book.lineCount(*page));
       // Any key returns to the menu, <ESC> included.
-      waitForMore(book, LumString(kHelpReturnPrompt));
+      waitForMore(book, kHelpReturnPrompt);
     }
     fillPage(book);
     if (leave) return;
@@ -529,11 +531,11 @@ void showOptionHelp(HelpBook& book, int firstKey) {
     showPaged(book, book.text(HelpText::kOptionIndex) + "\n",
               book.lineCount(HelpText::kOptionIndex) + 1);
     fillPage(book);
-    key = askKey(LumString(kHelpOptionMenuPrompt));
+    key = askKey(kHelpOptionMenuPrompt);
   }
 }
 
-void showHelp(HelpBook& book, const LumString& baseName, bool helpRequested, char helpTopic,
+void showHelp(HelpBook& book, std::string_view baseName, bool helpRequested, char helpTopic,
               bool beepError) {
   if (beepError && !helpRequested) beep();
   if (helpRequested && helpTopic != 0) {
@@ -547,7 +549,7 @@ void showHelp(HelpBook& book, const LumString& baseName, bool helpRequested, cha
   }
 }
 
-void showHelp(const LumString& title, const LumString& version, const LumString& baseName) {
+void showHelp(std::string_view title, std::string_view version, std::string_view baseName) {
   const Settings& s = settings();
   showTitleBanner(title, version);
   {
@@ -557,7 +559,7 @@ void showHelp(const LumString& title, const LumString& version, const LumString&
   showTitleBanner(title, version);
 }
 
-void showUsageHelp(const LumString& baseName) {
+void showUsageHelp(std::string_view baseName) {
   HelpBook book;
   showHelpMenu(book, baseName, 0);
 }

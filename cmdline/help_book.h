@@ -15,7 +15,8 @@
 #include <array>
 #include <optional>
 
-#include "core/lum_string.h"
+#include <string>
+#include <string_view>
 
 // The 28 texts of the book. The first 25 are topics with a line count (the
 // number of line ends in the text); an option page is stored whole, its
@@ -75,7 +76,7 @@ class HelpBook {
   // A book for a screen of the given rows (paged), or without a bottom.
   HelpBook(int rows, bool paged);
 
-  const LumString& text(HelpText id) const { return texts_[index(id)]; }
+  const std::string& text(HelpText id) const { return texts_[index(id)]; }
   // Line ends in a topic text (0 for the three texts that are not topics).
   int lineCount(HelpText id) const { return lineCounts_[index(id)]; }
 
@@ -92,7 +93,7 @@ class HelpBook {
  private:
   static std::size_t index(HelpText id) { return static_cast<std::size_t>(id); }
 
-  std::array<LumString, kHelpTextCount> texts_;
+  std::array<std::string, kHelpTextCount> texts_;
   std::array<int, kHelpTextCount> lineCounts_{};
 };
 
@@ -101,16 +102,16 @@ class HelpBook {
 void fillPage(HelpBook& book);
 // fillPage, then waits for a key behind the prompt. False (stop) for <ESC>,
 // which also leaves no lines free; true (continue) for any other key.
-bool waitForMore(HelpBook& book, const LumString& prompt);
+bool waitForMore(HelpBook& book, std::string_view prompt);
 // Writes a text of the given line count when it fits in the lines left;
 // otherwise first waits at the more prompt and, unless stopped there, writes
 // it at the top of a new page. A text longer than the screen is written
 // whole. False when the user stopped at the prompt.
-bool showPaged(HelpBook& book, const LumString& text, int lines);
+bool showPaged(HelpBook& book, std::string_view text, int lines);
 
 // The main menu. firstKey 0 starts with the usage screen, 'I' with the menu
 // of individual options. Returns when <ESC> is pressed at the menu.
-void showHelpMenu(HelpBook& book, const LumString& baseName, int firstKey);
+void showHelpMenu(HelpBook& book, std::string_view baseName, int firstKey);
 // The menu of individual options, first showing the page of firstKey when it
 // selects one (0 or another key: the menu alone). Returns on <ESC>.
 void showOptionHelp(HelpBook& book, int firstKey);
@@ -120,14 +121,13 @@ void showOptionHelp(HelpBook& book, int firstKey);
 // page of the option asked for and the menu of individual options (a topic
 // letter), that menu within the main menu (topic '?'), or the usage screen
 // and the main menu.
-void showHelp(HelpBook& book, const LumString& baseName, bool helpRequested,
+void showHelp(HelpBook& book, std::string_view baseName, bool helpRequested,
               char helpTopic, bool beepError);
 // All of it, reading helpRequested, helpTopic and beepError from settings():
 // the title banner ("\n" + title + " " + version + "\n\n" on standard
 // error), the beep when it applies, the help from a fresh book, the banner
 // again. The caller then ends the program (exit code 203).
-void showHelp(const LumString& title, const LumString& version,
-              const LumString& baseName);
+void showHelp(std::string_view title, std::string_view version, std::string_view baseName);
 // The usage screen and the main menu from a fresh book, for "/?" typed at
 // the parameter prompt (the caller prints the title banner before it).
-void showUsageHelp(const LumString& baseName);
+void showUsageHelp(std::string_view baseName);

@@ -52,7 +52,7 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-std::string firstLine(const LumString& text) { return linesOf(text.str()).at(0); }
+std::string firstLine(const std::string& text) { return linesOf(text).at(0); }
 
 std::size_t countOf(const std::string& text, const std::string& needle) {
   std::size_t n = 0;
@@ -139,14 +139,14 @@ TEST(HelpBook, UsageTextLineByLine) {
       "           & attribute options AND'ed; both '-' & '/' allowed for switches.",
   };
   HelpBook book(25, true);
-  const std::string usage = book.text(HelpText::kUsage).str();
+  const std::string usage = book.text(HelpText::kUsage);
   EXPECT_EQ(linesOf(usage), expected);
   EXPECT_EQ(usage.back(), '\n');
 }
 
 TEST(HelpBook, OptionIndexIsExact) {
   HelpBook book(25, true);
-  EXPECT_EQ(book.text(HelpText::kOptionIndex).str(),
+  EXPECT_EQ(book.text(HelpText::kOptionIndex),
             "/1 = Find only one file\n/$ = Text\n/: = Drive Settings\n"
             "/! = No User Interrupts\n/a = Attributes\n/b = Beep\n/d = Date\n"
             "/e = Execute Command\n/f = Format Output\n/g = Go to\n"
@@ -170,9 +170,9 @@ TEST(HelpBook, SharedNotesAndPrompts) {
   EXPECT_EQ(kHelpReturnPrompt, kReturnPrompt);
 
   HelpBook book(25, true);
-  EXPECT_EQ(book.text(HelpText::kSeparator).str(), std::string(79, '-') + "\n");
-  EXPECT_EQ(book.text(HelpText::kMorePrompt).str(), kMorePrompt);
-  EXPECT_EQ(book.text(HelpText::kFormatHeader).str(), "\t\t\t    Output Formatting Options\n");
+  EXPECT_EQ(book.text(HelpText::kSeparator), std::string(79, '-') + "\n");
+  EXPECT_EQ(book.text(HelpText::kMorePrompt), kMorePrompt);
+  EXPECT_EQ(book.text(HelpText::kFormatHeader), "\t\t\t    Output Formatting Options\n");
 }
 
 TEST(HelpBook, PagesByKeyWithTheirFirstLines) {
@@ -219,11 +219,11 @@ TEST(HelpBook, PagesByKeyWithTheirFirstLines) {
       EXPECT_EQ(HelpBook::pageForKey(c.key + 32), page);
     }
   }
-  EXPECT_EQ(book.text(*HelpBook::pageForKey('b')).str(),
+  EXPECT_EQ(book.text(*HelpBook::pageForKey('b')),
             "/b[d][f][p][e] - Beep when D-one, F-ound, P-rompted and/or E-rror\n");
-  EXPECT_EQ(book.text(*HelpBook::pageForKey('G')).str(),
+  EXPECT_EQ(book.text(*HelpBook::pageForKey('G')),
             "/g[n]     Go to directory of nth file match (/g or /g0 prompt for each file).\n");
-  EXPECT_EQ(book.text(*HelpBook::pageForKey('r')).str(),
+  EXPECT_EQ(book.text(*HelpBook::pageForKey('r')),
             "/r     Recursive search OFF (do not search subdirectories)\n");
   for (int key : {int{'k'}, int{'K'}, int{'c'}, int{'i'}, int{'0'}, 0, 27, int{'L'}, 328}) {
     SCOPED_TRACE(key);
@@ -239,9 +239,9 @@ TEST(HelpBook, PagesJoinTheirSharedNotes) {
   for (HelpText id : {HelpText::kPageDollar, HelpText::kPageA, HelpText::kPageD,
                       HelpText::kPageS, HelpText::kPageT, HelpText::kPageX}) {
     SCOPED_TRACE(static_cast<int>(id));
-    EXPECT_TRUE(endsWith(book.text(id).str(), kLogicNote));
+    EXPECT_TRUE(endsWith(book.text(id), kLogicNote));
   }
-  const std::string date = book.text(HelpText::kPageD).str();
+  const std::string date = book.text(HelpText::kPageD);
   EXPECT_NE(date.find("\n\n\twhere DateRangeStr is one of the following:\n"
                       "\tValue    - matching Value\n"),
             std::string::npos);
@@ -250,13 +250,13 @@ TEST(HelpBook, PagesJoinTheirSharedNotes) {
             std::string::npos);
   EXPECT_TRUE(endsWith(date, kAssumptionNote + kLogicNote));
 
-  const std::string size = book.text(HelpText::kPageS).str();
+  const std::string size = book.text(HelpText::kPageS);
   EXPECT_NE(size.find("\n\n\twhere SizeRangeStr is one of the following:\n"), std::string::npos);
   EXPECT_NE(size.find("\n\twhere Value/Min/Max is a file size, which can use K, M, G as\n"),
             std::string::npos);
   EXPECT_EQ(size.find(kAssumptionNote), std::string::npos);
 
-  const std::string time = book.text(HelpText::kPageT).str();
+  const std::string time = book.text(HelpText::kPageT);
   EXPECT_NE(time.find("\n\n\twhere TimeRangeStr is one of the following:\n"), std::string::npos);
   EXPECT_NE(time.find("\n\twhere Value/Min/Max can be one of the following:\n"
                       "\t\thh:mm:ss - matching this time\n"),
@@ -269,7 +269,7 @@ TEST(HelpBook, LineCountsAreLineEnds) {
   for (int i = 0; i < kHelpTopicCount; ++i) {
     const HelpText id = kAllTexts[i];
     SCOPED_TRACE(i);
-    EXPECT_EQ(book.lineCount(id), static_cast<int>(countOf(book.text(id).str(), "\n")));
+    EXPECT_EQ(book.lineCount(id), static_cast<int>(countOf(book.text(id), "\n")));
   }
   EXPECT_EQ(book.lineCount(HelpText::kUsage), 20);
   EXPECT_EQ(book.lineCount(HelpText::kExamples), 23);
@@ -289,7 +289,7 @@ TEST(HelpBook, LineCountsAreLineEnds) {
 TEST(HelpBook, TextsFitTheScreen) {
   HelpBook book(25, true);
   for (HelpText id : kAllTexts) {
-    for (const std::string& line : linesOf(book.text(id).str())) {
+    for (const std::string& line : linesOf(book.text(id))) {
       SCOPED_TRACE(line);
       EXPECT_LE(columnsOf(line), 79);
     }
@@ -303,11 +303,11 @@ TEST(HelpBook, TextsFitTheScreen) {
 
 TEST_F(HelpTest, ShowPagedWritesWhatFitsAndWaitsForTheRest) {
   HelpBook book(25, true);
-  const LumString ten(std::string(10, 'x') + blankLines(10));
+  const std::string ten(std::string(10, 'x') + blankLines(10));
 
   book.linesLeft = 24;
   type({});
-  EXPECT_EQ(captureStderr([&] { EXPECT_TRUE(showPaged(book, ten, 10)); }), ten.str());
+  EXPECT_EQ(captureStderr([&] { EXPECT_TRUE(showPaged(book, ten, 10)); }), ten);
   EXPECT_EQ(book.linesLeft, 14);
   EXPECT_EQ(keysRead(), 0u);
 
@@ -316,7 +316,7 @@ TEST_F(HelpTest, ShowPagedWritesWhatFitsAndWaitsForTheRest) {
   book.linesLeft = 5;
   type({' '});
   EXPECT_EQ(captureStderr([&] { EXPECT_TRUE(showPaged(book, ten, 10)); }),
-            blankLines(5) + kMorePrompt + "\n" + ten.str());
+            blankLines(5) + kMorePrompt + "\n" + ten);
   EXPECT_EQ(book.linesLeft, 25 - 10 - 1);
 
   // <ESC> at the more prompt: the text is not written.
@@ -329,9 +329,9 @@ TEST_F(HelpTest, ShowPagedWritesWhatFitsAndWaitsForTheRest) {
   // A text taller than the screen is written whole after the prompt.
   book.linesLeft = 0;
   type({'a'});
-  const LumString tall(blankLines(40));
+  const std::string tall(blankLines(40));
   EXPECT_EQ(captureStderr([&] { EXPECT_TRUE(showPaged(book, tall, 40)); }),
-            kMorePrompt + "\n" + tall.str());
+            kMorePrompt + "\n" + tall);
   EXPECT_EQ(book.linesLeft, 25 - 40 - 1);
 }
 
@@ -355,12 +355,12 @@ TEST_F(HelpTest, UnpagedBookNeverFillsOrStopsForMore) {
   EXPECT_EQ(book.screenRows, HelpBook::kUnpagedRows);
   type({});
   book.linesLeft = book.screenRows - 1;
-  const LumString tall(blankLines(300));
+  const std::string tall(blankLines(300));
   EXPECT_EQ(captureStderr([&] {
               EXPECT_TRUE(showPaged(book, tall, 300));
               fillPage(book);
             }),
-            tall.str());
+            tall);
 }
 
 TEST_F(HelpTest, UsageScreenAndMainMenu) {
@@ -368,7 +368,7 @@ TEST_F(HelpTest, UsageScreenAndMainMenu) {
   // three lines, so the menu prompt lands on the bottom line; <ESC> leaves.
   HelpBook book(25, true);
   type({27});
-  const std::string usage = "USAGE: QRY" + book.text(HelpText::kUsage).str() + "\n";
+  const std::string usage = "USAGE: QRY" + book.text(HelpText::kUsage) + "\n";
   EXPECT_EQ(captureStderr([&] { showHelp(book, "QRY", true, 0, false); }),
             usage + kMainPrompt + "\n");
   EXPECT_EQ(keysRead(), 1u);
@@ -386,11 +386,11 @@ TEST_F(HelpTest, TopicShowsItsPageThenTheOptionMenu) {
     SCOPED_TRACE(topic);
     HelpBook book(25, true);
     type({'x', 27});
-    const std::string page = book.text(HelpText::kPageT).str();
+    const std::string page = book.text(HelpText::kPageT);
     const int pageLines = book.lineCount(HelpText::kPageT);
     const std::string expected =
         page + blankLines(24 - pageLines) + kReturnPrompt + "\n" +
-        book.text(HelpText::kOptionIndex).str() + "\n" + blankLines(24 - 20) + kOptionPrompt +
+        book.text(HelpText::kOptionIndex) + "\n" + blankLines(24 - 20) + kOptionPrompt +
         "\n" + blankLines(24);
     EXPECT_EQ(captureStderr([&] { showHelp(book, "QRY", true, topic, false); }), expected);
     EXPECT_EQ(keysRead(), 2u);
@@ -410,13 +410,13 @@ TEST_F(HelpTest, OptionMenuAloneForQuestionMarkAndUnknownLetter) {
   ASSERT_NE(main, std::string::npos);
   EXPECT_LT(option, main);
   EXPECT_EQ(out.find("USAGE:"), std::string::npos);
-  EXPECT_NE(out.find(book.text(HelpText::kOptionIndex).str()), std::string::npos);
+  EXPECT_NE(out.find(book.text(HelpText::kOptionIndex)), std::string::npos);
 
   // /?k: no page for k, just the menu; <ESC> ends the help at once.
   HelpBook other(25, true);
   type({27});
   const std::string menu = captureStderr([&] { showHelp(other, "QRY", true, 'K', false); });
-  EXPECT_EQ(menu, blankLines(24) + other.text(HelpText::kOptionIndex).str() + "\n" +
+  EXPECT_EQ(menu, blankLines(24) + other.text(HelpText::kOptionIndex) + "\n" +
                       blankLines(4) + kOptionPrompt + "\n" + blankLines(24));
 }
 
@@ -429,7 +429,7 @@ TEST_F(HelpTest, OptionMenuKeysSelectPagesAndAnyKeyReturns) {
   EXPECT_EQ(keysRead(), 4u);
   EXPECT_EQ(countOf(out, kOptionPrompt), 3u);
   EXPECT_EQ(countOf(out, kReturnPrompt), 1u);
-  EXPECT_EQ(countOf(out, book.text(HelpText::kPageB).str()), 1u);
+  EXPECT_EQ(countOf(out, book.text(HelpText::kPageB)), 1u);
 }
 
 TEST_F(HelpTest, AllOptionsListingStopsAtEscape) {
@@ -440,8 +440,8 @@ TEST_F(HelpTest, AllOptionsListingStopsAtEscape) {
   EXPECT_EQ(keysRead(), 3u);
   EXPECT_EQ(countOf(out, kMorePrompt), 1u);
   EXPECT_EQ(countOf(out, kMainPrompt), 2u);
-  const std::string question = book.text(HelpText::kPageQuestion).str();
-  const std::string last = book.text(HelpText::kPageColon).str();
+  const std::string question = book.text(HelpText::kPageQuestion);
+  const std::string last = book.text(HelpText::kPageColon);
   EXPECT_NE(out.find(question + std::string(79, '-') + "\n"), std::string::npos);
   EXPECT_EQ(out.find(last), std::string::npos);
   // The listing stopped at the more prompt: the menu follows it directly.
@@ -458,7 +458,7 @@ TEST_F(HelpTest, AllOptionsListingInOrder) {
   std::size_t at = 0;
   for (const char* k = order; *k != '\0'; ++k) {
     SCOPED_TRACE(*k);
-    const std::string page = book.text(*HelpBook::pageForKey(*k)).str() + std::string(79, '-');
+    const std::string page = book.text(*HelpBook::pageForKey(*k)) + std::string(79, '-');
     const std::size_t pos = out.find(page, at);
     ASSERT_NE(pos, std::string::npos);
     at = pos + page.size();
@@ -468,11 +468,11 @@ TEST_F(HelpTest, AllOptionsListingInOrder) {
 
 TEST_F(HelpTest, ExamplesFormatAndLogicKeys) {
   HelpBook book(25, true);
-  const std::string examples = book.text(HelpText::kExamples).str();
-  const std::string formatting = book.text(HelpText::kFormatExamples).str();
-  const std::string formatPage = book.text(HelpText::kFormatHeader).str() +
-                                 book.text(HelpText::kPageF).str() + std::string(79, '-') + "\n";
-  const std::string logic = book.text(HelpText::kLogic).str() + "\n";
+  const std::string examples = book.text(HelpText::kExamples);
+  const std::string formatting = book.text(HelpText::kFormatExamples);
+  const std::string formatPage = book.text(HelpText::kFormatHeader) +
+                                 book.text(HelpText::kPageF) + std::string(79, '-') + "\n";
+  const std::string logic = book.text(HelpText::kLogic) + "\n";
 
   const int formatLines = book.lineCount(HelpText::kPageF) + 2;
   static const struct {
@@ -514,8 +514,8 @@ TEST_F(HelpTest, UnpagedTopicWritesThePageWhole) {
   HelpBook book(25, false);
   type({});
   EXPECT_EQ(captureStderr([&] { showHelp(book, "QRY", true, 'T', false); }),
-            book.text(HelpText::kPageT).str() + kReturnPrompt + "\n" +
-                book.text(HelpText::kOptionIndex).str() + "\n" + kOptionPrompt + "\n");
+            book.text(HelpText::kPageT) + kReturnPrompt + "\n" +
+                book.text(HelpText::kOptionIndex) + "\n" + kOptionPrompt + "\n");
 }
 
 TEST_F(HelpTest, BeepsOnlyForAnErrorWithoutHelpAsked) {
@@ -550,7 +550,7 @@ TEST_F(HelpTest, WholeHelpBetweenTwoBanners) {
   const std::string banner = "\nScoutrel 2.02\n\n";
   const std::string out = captureStderr([] { showHelp("Scoutrel", "2.02", "QRY"); });
   HelpBook book(25, false);
-  EXPECT_EQ(out, banner + "\aUSAGE: QRY" + book.text(HelpText::kUsage).str() + "\n" +
+  EXPECT_EQ(out, banner + "\aUSAGE: QRY" + book.text(HelpText::kUsage) + "\n" +
                      kMainPrompt + "\n" + banner);
 
   settings().helpRequested = true;
@@ -558,7 +558,7 @@ TEST_F(HelpTest, WholeHelpBetweenTwoBanners) {
   type({});
   EXPECT_EQ(captureStderr([] { showHelp("Scoutrel", "2.02", "QRY"); }),
             banner + "/r     Recursive search OFF (do not search subdirectories)\n" +
-                kReturnPrompt + "\n" + book.text(HelpText::kOptionIndex).str() + "\n" +
+                kReturnPrompt + "\n" + book.text(HelpText::kOptionIndex) + "\n" +
                 kOptionPrompt + "\n" + banner);
 }
 

@@ -1,11 +1,16 @@
 #include "cmdline/option_parser.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "cmdline/argument_list.h"
 #include "cmdline/filter_switches.h"
 #include "cmdline/settings.h"
+#include "core/text.h"
 #include "driver/search_criteria.h"
 #include "filters/name_filter.h"
 #include "platform/clock.h"
@@ -27,14 +32,19 @@ RealTerminal& realTerminal() {
 
 // The decimal number at the start of a value, 0 when there is none. A
 // number too large for the field saturates instead of wrapping.
-int leadingNumber(const LumString& value) {
-  long long n = value.toLongLong();
+int leadingNumber(std::string_view value) {
+  long long n = readLongLong(value);
   if (n > INT_MAX) return INT_MAX;
   if (n < INT_MIN) return INT_MIN;
   return static_cast<int>(n);
 }
 
-char first(const LumString& value) { return value.charAt(1); }
+// The character at index i of a value, NUL past its end.
+char at(std::string_view value, std::size_t i) { return i < value.size() ? value[i] : '\0'; }
+
+char first(std::string_view value) { return at(value, 0); }
+
+bool has(std::string_view value, char c) { return value.find(c) != std::string_view::npos; }
 
 }  // namespace
 
@@ -46,10 +56,9 @@ bool OptionParser::parse() {
   if (args_.tokenCount() < 2) return false;
   s.outputIsFile = terminal_.stdoutIsFile();
 
-  LumString help = args_.firstSwitch('?');
-  if (!help.isNull()) {
+  if (std::optional<std::string> help = args_.switchValue('?')) {
     s.helpRequested = true;
-    s.helpTopic = first(help.upperCopy());
+    s.helpTopic = first(upperAscii(*help));
     return false;
   }
 
@@ -68,7 +77,7 @@ bool OptionParser::parse() {
   parseGoto();
   parseOneMatch();
   parseArchives();
-  LumString exclusionDescription = buildFilterSwitches();
+  const std::string exclusionDescription = buildFilterSwitches();
   parseInterrupts();
   applyPagingRule();
   return parseNameArgument(exclusionDescription);
@@ -76,8 +85,8 @@ bool OptionParser::parse() {
 
 void OptionParser::parseDriveSettings() {
   Settings& s = settings();
-  for (LumString v = args_.firstSwitch(':'); !v.isNull(); v = args_.nextSwitch()) {
-    if (v.length() == 0) {
+  for (std::string& v : args_.switchValues(':')) {
+    if (v.empty()) {
       s.wildcardDriveListSet = false;
       s.wildcardDriveList = "";
       s.defaultDriveListSet = false;
@@ -86,16 +95,16 @@ void OptionParser::parseDriveSettings() {
       s.wildFloppy = false;
       continue;
     }
-    v.toUpper();
+    toUpperAscii(v);
     if (first(v) == '*') {
-      s.wildcardDriveList = v.from(2);
-      s.wildcardDriveListSet = s.wildcardDriveList.length() != 0;
+      s.wildcardDriveList = v.substr(1);
+      s.wildcardDriveListSet = !s.wildcardDriveList.empty();
     } else if (first(v) == '_') {
-      s.defaultDriveList = v.from(2);
-      s.defaultDriveListSet = s.defaultDriveList.length() != 0;
+      s.defaultDriveList = v.substr(1);
+      s.defaultDriveListSet = !s.defaultDriveList.empty();
     } else {
       const bool on = first(v) != '!';
-      for (char c : v.view()) {
+      for (char c : v) {
         switch (c) {
           case 'C': s.wildCdrom = on; break;
           case 'F': s.wildFloppy = on; break;
@@ -111,34 +120,34 @@ void OptionParser::parseDriveSettings() {
 
 void OptionParser::parseBeep() {
   Settings& s = settings();
-  for (LumString v = args_.firstSwitch('b'); !v.isNull(); v = args_.nextSwitch()) {
-    if (v.length() == 0) {
+  for (std::string& v : args_.switchValues('b')) {
+    if (v.empty()) {
       s.beepDone = s.beepPrompt = s.beepFound = s.beepError = true;
       continue;
     }
-    v.toUpper();
-    s.beepFound = v.contains('F');
-    s.beepPrompt = v.contains('P');
-    s.beepDone = v.contains('D');
-    s.beepError = v.contains('E');
+    toUpperAscii(v);
+    s.beepFound = has(v, 'F');
+    s.beepPrompt = has(v, 'P');
+    s.beepDone = has(v, 'D');
+    s.beepError = has(v, 'E');
   }
 }
 
 void OptionParser::parseRecursion() {
   SearchFlags& f = searchFlags();
-  for (LumString v = args_.firstSwitch('r'); !v.isNull(); v = args_.nextSwitch())
-    f.recursive = !f.recursive;
+  const std::size_t count = args_.switchValues('r').size();
+  if (count % 2 == 1) f.recursive = !f.recursive;
 }
 
 void OptionParser::parseFormat() {
   Settings& s = settings();
   // The first /f given alone ends the reading of /f: later ones are ignored.
-  for (LumString v = args_.firstSwitch('f'); !v.isNull() && v.length() != 0;
-       v = args_.nextSwitch()) {
-    v.toUpper();
+  for (std::string& v : args_.switchValues('f')) {
+    if (v.empty()) break;
+    toUpperAscii(v);
     const char kind = first(v);
     if (kind == 'S') {
-      switch (v.charAt(2)) {
+      switch (at(v, 1)) {
         case '!': s.showSummary = false; break;
         case '.': s.showSummary = true; s.showFiles = false; break;
         default: s.showSummary = !s.showSummary; break;
@@ -146,7 +155,7 @@ void OptionParser::parseFormat() {
       continue;
     }
     if (kind == 'M') {
-      switch (v.charAt(2)) {
+      switch (at(v, 1)) {
         case '!': s.showMeter = false; break;
         case 'P': s.meterType = MeterType::Path; s.showMeter = true; break;
         case 'S': s.meterType = MeterType::Spinner; s.showMeter = true; break;
@@ -160,14 +169,14 @@ void OptionParser::parseFormat() {
       setHostPathLayout(kind);
       continue;
     }
-    LumString text("");
+    std::string text;
     if (kind == 'B' || kind == 'C' || kind == 'P' || kind == ',') {
       s.formatType = kind;
-      text = v.from(2);
+      text = v.substr(1);
     } else {
       s.formatType = 'C';
     }
-    if (text.length() != 0) {
+    if (!text.empty()) {
       s.formatString = text;
     } else if (s.formatType == 'B') {
       s.showSummary = false;
@@ -194,21 +203,21 @@ void OptionParser::setHostPathLayout(char kind) {
 void OptionParser::parseExecute() {
   Settings& s = settings();
   // Only the first /e counts: one in the option variable wins.
-  LumString v = args_.firstSwitch('e');
-  if (v.isNull()) return;
+  const std::optional<std::string> v = args_.switchValue('e');
+  if (!v) return;
   s.executeCommands = true;
-  if (first(v) == '!') {
+  if (first(*v) == '!') {
     s.confirmCommands = false;
-    s.commandTemplate = v.from(2);
+    s.commandTemplate = v->substr(1);
   } else {
-    s.commandTemplate = v;
+    s.commandTemplate = *v;
   }
-  if (s.commandTemplate.length() == 0) s.commandTemplate = "%N";
+  if (s.commandTemplate.empty()) s.commandTemplate = "%N";
 }
 
 void OptionParser::parseHidden() {
   SearchFlags& f = searchFlags();
-  for (LumString v = args_.firstSwitch('h'); !v.isNull(); v = args_.nextSwitch()) {
+  for (const std::string& v : args_.switchValues('h')) {
     if (first(v) == '.') {
       f.onlyHiddenDirectories = true;
       f.searchHiddenDirectories = true;
@@ -221,26 +230,26 @@ void OptionParser::parseHidden() {
 
 void OptionParser::parseQuiet() {
   Settings& s = settings();
-  for (LumString v = args_.firstSwitch('q'); !v.isNull(); v = args_.nextSwitch()) {
-    if (v.length() == 0) {
+  for (std::string& v : args_.switchValues('q')) {
+    if (v.empty()) {
       s.showExecuting = s.showFiles = s.showMeter = s.showSummary = s.showTitle = false;
       continue;
     }
-    v.toUpper();
+    toUpperAscii(v);
     s.showExecuting = s.confirmCommands;
-    s.showFiles = v.contains('F');
-    s.showMeter = v.contains('M');
-    s.showSummary = v.contains('S');
-    s.showTitle = v.contains('T');
+    s.showFiles = has(v, 'F');
+    s.showMeter = has(v, 'M');
+    s.showSummary = has(v, 'S');
+    s.showTitle = has(v, 'T');
   }
 }
 
 void OptionParser::parseVideoLines() {
   int lines = 0;
-  for (LumString v = args_.firstSwitch('v'); !v.isNull(); v = args_.nextSwitch()) {
+  for (const std::string& v : args_.switchValues('v')) {
     // The screen as it is now decides, not a pending count, so two /v
     // alone do not cancel out.
-    if (v.length() == 0) {
+    if (v.empty()) {
       lines = terminal_.screenRows() > 25 ? 25 : 50;
       continue;
     }
@@ -257,14 +266,14 @@ void OptionParser::parseVideoLines() {
 
 void OptionParser::parsePause() {
   Settings& s = settings();
-  for (LumString v = args_.firstSwitch('p'); !v.isNull(); v = args_.nextSwitch()) {
-    v.toUpper();
+  for (std::string& v : args_.switchValues('p')) {
+    toUpperAscii(v);
     if (first(v) == 'D') {
       s.waitAtExit = !s.waitAtExit;
       continue;
     }
     s.pauseOutput = true;
-    s.pageLength = v.length() == 0 ? terminal_.screenRows() - 1 : leadingNumber(v);
+    s.pageLength = v.empty() ? terminal_.screenRows() - 1 : leadingNumber(v);
   }
   if (s.pageLength <= 0) {
     s.pauseOutput = false;
@@ -274,8 +283,8 @@ void OptionParser::parsePause() {
 
 void OptionParser::parseGoto() {
   Settings& s = settings();
-  for (LumString v = args_.firstSwitch('g'); !v.isNull(); v = args_.nextSwitch()) {
-    if (v.length() == 0) {
+  for (const std::string& v : args_.switchValues('g')) {
+    if (v.empty()) {
       s.gotoMode = !s.gotoMode;
       s.gotoNth = 0;
     } else {
@@ -292,20 +301,20 @@ void OptionParser::parseGoto() {
 
 void OptionParser::parseOneMatch() {
   Settings& s = settings();
-  for (LumString v = args_.firstSwitch('1'); !v.isNull(); v = args_.nextSwitch()) {
-    if (v.length() == 0) {
+  for (std::string& v : args_.switchValues('1')) {
+    if (v.empty()) {
       s.findOneOnly = true;
       continue;
     }
-    v.toUpper();
+    toUpperAscii(v);
     s.onePerSet = true;
-    s.onePerDrive = v.contains(':');
-    if (v.contains('C')) {
+    s.onePerDrive = has(v, ':');
+    if (has(v, 'C')) {
       s.onePerDirectory = true;
       s.onePerArchive = true;
     } else {
-      s.onePerDirectory = v.contains('R');
-      s.onePerArchive = v.contains('Z');
+      s.onePerDirectory = has(v, 'R');
+      s.onePerArchive = has(v, 'Z');
     }
   }
 }
@@ -313,34 +322,37 @@ void OptionParser::parseOneMatch() {
 void OptionParser::parseArchives() {
   Settings& s = settings();
   SearchFlags& f = searchFlags();
-  for (LumString v = args_.firstSwitch('z'); !v.isNull(); v = args_.nextSwitch()) {
-    v.toUpper();
-    LumString extensions;
+  for (std::string& v : args_.switchValues('z')) {
+    toUpperAscii(v);
+    std::string extensions;
     if (first(v) == '.') {
       f.searchArchives = true;
       f.onlyArchives = true;
-      extensions = v.from(2);
+      extensions = v.substr(1);
     } else {
       f.searchArchives = !f.searchArchives;
       extensions = v;
     }
-    f.archiveExtensions =
-        extensions.length() != 0 ? extensions : LumString("EXE,ZIP,COM,ARC,LZH,ZOO,ARJ,PAK");
+    f.archiveExtensions = !extensions.empty() ? extensions : "EXE,ZIP,COM,ARC,LZH,ZOO,ARJ,PAK";
     s.archiveSwitchGiven = true;
   }
   // Comma output without archives would carry an always-empty column.
-  if (s.formatType == ',' && !f.searchArchives) s.formatString.removeChars(LumString("Z"));
+  if (s.formatType == ',' && !f.searchArchives) {
+    std::string format = s.formatString;
+    std::erase(format, 'Z');
+    s.formatString = format;
+  }
 }
 
-LumString OptionParser::buildFilterSwitches() {
+std::string OptionParser::buildFilterSwitches() {
   Settings& s = settings();
-  LumString exclusionDescription("");
+  std::string exclusionDescription;
   for (char letter : kFilterSwitchOrder) {
     FilterSwitchFactory make = filterSwitch(letter);
     if (make == nullptr) continue;
     std::unique_ptr<OptionFilter> filter = make(args_);
     if (filter->process() == 0) continue;
-    LumString description = filter->description();
+    std::string description = filter->description();
     searchCriteria().addList(filter->list());
     switch (letter) {
       case '$':
@@ -363,16 +375,16 @@ LumString OptionParser::buildFilterSwitches() {
 
 void OptionParser::parseInterrupts() {
   Settings& s = settings();
-  for (LumString v = args_.firstSwitch('!'); !v.isNull(); v = args_.nextSwitch()) {
-    if (v.length() == 0) {
+  for (std::string& v : args_.switchValues('!')) {
+    if (v.empty()) {
       s.interruptsAllowed = false;
       continue;
     }
-    v.toUpper();
-    s.interruptsAllowed = !v.contains('I');
-    s.quitKeyAllowed = !v.contains('Q');
-    s.skipKeyAllowed = !v.contains('S');
-    s.gotoKeyAllowed = !v.contains('G');
+    toUpperAscii(v);
+    s.interruptsAllowed = !has(v, 'I');
+    s.quitKeyAllowed = !has(v, 'Q');
+    s.skipKeyAllowed = !has(v, 'S');
+    s.gotoKeyAllowed = !has(v, 'G');
   }
   if (!s.interruptsAllowed) s.quitKeyAllowed = s.skipKeyAllowed = s.gotoKeyAllowed = false;
 }
@@ -387,7 +399,7 @@ void OptionParser::applyPagingRule() {
     s.pauseOutput = false;
 }
 
-bool OptionParser::parseNameArgument(const LumString& exclusionDescription) {
+bool OptionParser::parseNameArgument(std::string_view exclusionDescription) {
   Settings& s = settings();
   SearchFlags& f = searchFlags();
   NameMaskFilter name(args_);
@@ -395,10 +407,11 @@ bool OptionParser::parseNameArgument(const LumString& exclusionDescription) {
   if (groups == 0) return false;
 
   s.nameDescription = name.description();
-  LumString mask(name.mask());
+  LumString maskText(name.mask());
   // The directory listing applies a plain mask itself; isDosMask may
   // complete it ("AB*" becomes "AB*.*").
-  f.maskHandledBySearch = f.maskHandledBySearch && groups == 1 && name.isDosMask(mask);
+  f.maskHandledBySearch = f.maskHandledBySearch && groups == 1 && name.isDosMask(maskText);
+  std::string mask = maskText;
   if (!f.maskHandledBySearch) {
     mask = "*.*";
     f.acceptAll = false;
@@ -406,9 +419,9 @@ bool OptionParser::parseNameArgument(const LumString& exclusionDescription) {
   s.searchMask = mask;
   // Archive members are not selected by the directory listing, so they need
   // the name filter even when the listing applies the mask.
-  if (!f.maskHandledBySearch || (f.searchArchives && !mask.equals("*.*")))
+  if (!f.maskHandledBySearch || (f.searchArchives && mask != "*.*"))
     searchCriteria().addList(name.list());
-  if (exclusionDescription.length() != 0)
-    s.nameDescription = s.nameDescription + "\n" + exclusionDescription;
+  if (!exclusionDescription.empty())
+    s.nameDescription += "\n" + std::string(exclusionDescription);
   return true;
 }

@@ -15,7 +15,8 @@
 // through a ParserTerminal, which tests replace.
 #pragma once
 
-#include "core/lum_string.h"
+#include <string>
+#include <string_view>
 
 class ArgumentList;
 
@@ -56,10 +57,10 @@ class OptionParser {
   void parseOneMatch();
   void parseArchives();
   // Returns the description of the exclusion switch (empty when absent).
-  LumString buildFilterSwitches();
+  std::string buildFilterSwitches();
   void parseInterrupts();
   void applyPagingRule();
-  bool parseNameArgument(const LumString& exclusionDescription);
+  bool parseNameArgument(std::string_view exclusionDescription);
 
   ArgumentList& args_;
   ParserTerminal& terminal_;

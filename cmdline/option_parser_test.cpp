@@ -4,7 +4,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cmdline/argument_list.h"
@@ -31,7 +33,7 @@ class FakeTerminal : public ParserTerminal {
 };
 
 std::string flag(bool b) { return b ? "1" : "0"; }
-std::string text(const LumString& s) { return s.isNull() ? "(null)" : s.str(); }
+std::string text(std::string_view s) { return std::string(s); }
 
 // Every field the parser writes, by name.
 std::map<std::string, std::string> snapshot(const FakeTerminal& terminal) {
@@ -132,9 +134,8 @@ class OptionParserTest : public ::testing::Test {
   }
 
   bool parse(const char* options, const char* commandLine) {
-    args_ = std::make_unique<ArgumentList>(LumString("/usr/bin/qry"), LumString(options),
-                                           LumString(commandLine), LumString("Scoutrel"),
-                                           LumString("QRY"));
+    args_ = std::make_unique<ArgumentList>("/usr/bin/qry", options, commandLine, "Scoutrel",
+                                           "QRY");
     return OptionParser(*args_, &terminal_).parse();
   }
 
@@ -457,12 +458,13 @@ TEST_F(FilterSwitchTest, BuiltInOrderDescriptionsAndCriteria) {
   EXPECT_EQ(gBuildOrder, "$dtasx");
   const Settings& s = settings();
   // The switches see the final summary setting (/qs after /fs!).
-  EXPECT_EQ(s.textDescription.str(), "$=abc+");
+  EXPECT_EQ(s.textDescription, std::optional<std::string>("$=abc+"));
+  EXPECT_EQ(s.attributeDescription, std::nullopt);  // not given: not printed
   EXPECT_TRUE(s.textFilterGiven);
-  EXPECT_EQ(s.dateDescription.str(), "d=+");
-  EXPECT_EQ(s.timeDescription.str(), "");
-  EXPECT_EQ(s.sizeDescription.str(), "s=1+");
-  EXPECT_EQ(s.nameDescription.str(), "Name: X\n\nx=*.BAK+");
+  EXPECT_EQ(s.dateDescription, "d=+");
+  EXPECT_EQ(s.timeDescription, "");
+  EXPECT_EQ(s.sizeDescription, "s=1+");
+  EXPECT_EQ(s.nameDescription, "Name: X\n\nx=*.BAK+");
   // Four switches given, the plain name mask is left to the listing.
   EXPECT_EQ(searchCriteria().chain().count(), 4u);
   EXPECT_FALSE(searchFlags().acceptAll);
@@ -473,7 +475,7 @@ TEST_F(FilterSwitchTest, AbsentAndUnregisteredSwitchesAddNothing) {
   ASSERT_TRUE(parse("", "X /$abc /s5 /fs!"));
   EXPECT_EQ(gBuildOrder, "dtasx");
   EXPECT_FALSE(settings().textFilterGiven);
-  EXPECT_EQ(settings().sizeDescription.str(), "s=5-");
+  EXPECT_EQ(settings().sizeDescription, "s=5-");
   EXPECT_EQ(searchCriteria().chain().count(), 1u);
   // Only the exclusion switch clears the shortcut here; the value filters
   // clear it themselves while they parse.

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "core/lum_string.h"
 
@@ -16,9 +18,9 @@ struct Settings {
   char helpTopic = 0;
   bool showOverlayUse = false;
 
-  LumString wildcardDriveList{""};
+  std::string wildcardDriveList;
   bool wildcardDriveListSet = false;
-  LumString defaultDriveList{""};
+  std::string defaultDriveList;
   bool defaultDriveListSet = false;
   bool wildFloppy = false;
   bool wildNetwork = true;
@@ -42,7 +44,7 @@ struct Settings {
 
   bool executeCommands = false;
   bool confirmCommands = true;
-  LumString commandTemplate{""};
+  std::string commandTemplate;
 
   bool pauseOutput = false;
   int pageLength = 24;
@@ -68,17 +70,18 @@ struct Settings {
   // The name argument, trailing backslash removed; its drive and path keep
   // their case (only the mask is upper-cased).
   LumString nameArgument{""};
-  LumString searchMask{""};
+  std::string searchMask;
   // Directories mode: the name argument ended in a backslash.
   bool directoriesMode = false;
 
-  // Descriptions for the summary; null when the switch was not given.
-  LumString nameDescription{""};
-  LumString sizeDescription{""};
-  LumString dateDescription{""};
-  LumString timeDescription{""};
-  LumString attributeDescription;
-  LumString textDescription;
+  // Descriptions for the summary; empty when the switch was not given. The
+  // last two are printed even when empty, so they tell "not given" apart.
+  std::string nameDescription;
+  std::string sizeDescription;
+  std::string dateDescription;
+  std::string timeDescription;
+  std::optional<std::string> attributeDescription;
+  std::optional<std::string> textDescription;
 
   // When option parsing began; the summary measures the elapsed time from it.
   std::time_t startTime = 0;
@@ -99,7 +102,7 @@ struct SearchFlags {
   // Every listed entry passes without asking the filter chain; cleared as
   // soon as any filter beyond a plain name mask is in force.
   bool acceptAll = true;
-  LumString archiveExtensions{""};
+  std::string archiveExtensions;
 };
 
 Settings& settings();

@@ -41,7 +41,7 @@ int Application::exitCode() const {
 }
 
 Application::Application(int argc, const char* const* argv,
-                         const LumString& defaultBaseName, const LumString& title)
+                         std::string_view defaultBaseName, std::string_view title)
     : ArgumentList(argc, argv, title, defaultBaseName) {
   installOutOfMemoryHandler();
   platform::ensureDriveMap();
@@ -51,7 +51,7 @@ Application::Application(int argc, const char* const* argv,
   platform::installBreakHandler();
   progressSink_ = std::make_unique<ProgressSink>([this] { return checkKeys(*search_); });
   searchCriteria().setScanObserver(progressSink_.get());
-  if (firstName().isNull() && !hasSwitch('?')) askForParameters();
+  if (!nameArgument() && !hasSwitch('?')) askForParameters();
   OptionParser parser(*this);
   try {
     if (!parser.parse()) rejectOptions();
@@ -68,7 +68,7 @@ Application::~Application() {
 }
 
 void Application::showTitleBanner() const {
-  printErr(LumString("\n") + title() + " " + versionString() + "\n\n");
+  printErr("\n" + title() + " " + versionString() + "\n\n");
 }
 
 void Application::askForParameters() {
@@ -96,7 +96,7 @@ void Application::askForParameters() {
     }
     if (read != platform::LineResult::Ok) {
       printErr(std::string_view("ERROR: Parameter string too long.\n"));
-      askKey(LumString("Press a key..."));
+      askKey("Press a key...");
       return;
     }
     if (line.rfind("/?", 0) == 0) {
@@ -104,7 +104,7 @@ void Application::askForParameters() {
       showUsageHelp(baseName());
       continue;
     }
-    appendLine(LumString(line));
+    appendLine(line);
     return;
   }
 }

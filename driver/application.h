@@ -8,9 +8,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "cmdline/argument_list.h"
-#include "core/lum_string.h"
 #include "cmdline/drive_selection.h"
 #include "driver/directory_search.h"
 
@@ -19,8 +20,8 @@ class ScanAhead;
 
 class Application : public ArgumentList, private SearchReceiver {
  public:
-  Application(int argc, const char* const* argv, const LumString& defaultBaseName,
-              const LumString& title);
+  Application(int argc, const char* const* argv, std::string_view defaultBaseName,
+              std::string_view title);
   ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -40,7 +41,7 @@ class Application : public ArgumentList, private SearchReceiver {
   [[noreturn]] void rejectAlternatives(std::string_view pattern);
 
   // The run, from the name argument to the final actions.
-  void prepareStart(LumString& driveSpec, LumString& startPath);
+  void prepareStart(std::string& driveSpec, std::string& startPath);
   void driveLoop(const DriveSelection& selection);
   void finalActions();
   void goToLastFound();

@@ -53,7 +53,7 @@ std::optional<int> handleConventionalOption(int argc, const char* const* argv) {
     const bool help = arg == "--help" || (arg == "-h" && argc == 2);
     if (help) return writeAll(kUsage) ? 0 : 2;
     if (arg == "--version") {
-      const std::string line = "Scoutrel " + ArgumentList::versionString().str() + "\n";
+      const std::string line = "Scoutrel " + ArgumentList::versionString() + "\n";
       return writeAll(line) ? 0 : 2;
     }
   }

@@ -84,7 +84,7 @@ const char* pagerPromptText() {
 void pagerPrompt() {
   meterClear();
   runState().linesSincePause = 0;
-  LumString prompt(pagerPromptText());
+  const std::string prompt(pagerPromptText());
   if (settings().beepPrompt) beep();
   int key = askKey(prompt);
   switch (key) {

@@ -21,7 +21,7 @@ int readKey() {
 
 int keyIfAvailable() { return keyAvailable() ? readKey() : 0; }
 
-int askKey(const LumString& prompt) {
+int askKey(std::string_view prompt) {
   meterClear();
   printErr(prompt);
   int key = readKey();

@@ -3,7 +3,7 @@
 // behind a prompt. Without a keyboard every wait answers <ESC> at once.
 #pragma once
 
-#include "core/lum_string.h"
+#include <string_view>
 
 constexpr int kKeyEsc = 27;
 constexpr int kKeyUp = 328;
@@ -16,4 +16,4 @@ int readKey();
 int keyIfAvailable();
 // Writes the prompt on standard error, waits for a key, writes a line feed
 // and returns the key.
-int askKey(const LumString& prompt);
+int askKey(std::string_view prompt);

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   platform::installBreakHandler();
   int code = 0;
   {
-    Application application(argc, argv, LumString("QRY"), LumString("Scoutrel"));
+    Application application(argc, argv, "QRY", "Scoutrel");
     application.run();
     code = application.exitCode();
   }

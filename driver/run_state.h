@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/lum_string.h"
 
@@ -13,16 +14,16 @@ struct RunState {
   // trailing backslash.
   LumString homeDirectory{""};
   // The summary's "Start Dir" and "Dir Mask" texts.
-  LumString startDirectory{""};
-  LumString directoryMask{""};
+  std::string startDirectory;
+  std::string directoryMask;
   // Directory of the last found item (the found directory itself in
   // directories mode), for the go-to at the end.
-  LumString lastFoundPath{""};
+  std::string lastFoundPath;
   // Drive lists for the summary: "C:,D:," while the search runs; an
   // asterisk marks a drive whose search was cut short.
-  LumString searchedDrives{""};
-  LumString inaccessibleDrives{""};
-  LumString coveredDrives{""};
+  std::string searchedDrives;
+  std::string inaccessibleDrives;
+  std::string coveredDrives;
 
   bool stopDrive = false;
   bool skipDrive = false;

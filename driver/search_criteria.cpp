@@ -1,20 +1,21 @@
 #include "driver/search_criteria.h"
 
 #include <memory>
+#include <string>
 
 #include "core/path.h"
 
 SearchCriteria::SearchCriteria() : chain_(false, false) {}
 
-void SearchCriteria::setDirectoryMask(const LumString& mask) {
+void SearchCriteria::setDirectoryMask(std::string_view mask) {
   directoryMask_ = WildString(mask);
   directoryMask_.toUpper();
 }
 
-bool SearchCriteria::testDirectory(const LumString& path) const {
+bool SearchCriteria::testDirectory(std::string_view path) const {
   if (!maskEnabled_) return true;
-  LumString dir = dirPart(path);
-  return directoryMask_.matchesIgnoringCase(dir.view());
+  const std::string dir = dirPart(path);
+  return directoryMask_.matchesIgnoringCase(dir);
 }
 
 int SearchCriteria::relay(int kind, int code, const FoundItem& item, std::uint64_t value) {

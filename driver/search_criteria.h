@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/filter_list.h"
 #include "core/found_item.h"
@@ -25,10 +26,10 @@ class SearchCriteria {
   // True when the mask is disabled; otherwise the directory part of path
   // without the drive (it begins and ends with a backslash) must match the
   // mask as a whole, ignoring case.
-  bool testDirectory(const LumString& path) const;
+  bool testDirectory(std::string_view path) const;
   void addList(FilterList& list) { chain_.addList(list); }
 
-  void setDirectoryMask(const LumString& mask);
+  void setDirectoryMask(std::string_view mask);
   void enableDirectoryMask(bool on) { maskEnabled_ = on; }
   bool directoryMaskEnabled() const { return maskEnabled_; }
 

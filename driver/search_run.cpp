@@ -2,6 +2,7 @@
 // directory mask and drive list; the walk of each drive; the handling of
 // every event and found item; and the final actions.
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "driver/search_criteria.h"
 #include "driver/slash_hint.h"
 #include "driver/summary.h"
+#include "core/text.h"
 #include "exec/file_command.h"
 #include "filters/scan_ahead.h"
 #include "filters/text_filter.h"
@@ -33,20 +35,14 @@
 
 namespace {
 
-// The position of the colon that ends the drive part: the last colon with
-// no backslash before it; 0 when there is none.
-LumString::Pos driveColon(const LumString& text) {
-  LumString::Pos firstBackslash = text.indexOf('\\');
-  LumString::Pos colon = 0;
-  for (LumString::Pos i = 1; i <= text.length(); ++i) {
-    if (firstBackslash != 0 && i > firstBackslash) break;
-    if (text.charAt(i) == ':') colon = i;
-  }
-  return colon;
+// The index of the colon that ends the drive part: the last colon with no
+// backslash before it; npos when there is none.
+std::size_t driveColon(std::string_view text) {
+  return text.substr(0, text.find('\\')).rfind(':');
 }
 
-void dropTrailingComma(LumString& list) {
-  if (list.lastChar() == ',') list.dropLast(1);
+void dropTrailingComma(std::string& list) {
+  if (list.ends_with(',')) list.pop_back();
 }
 
 // Whether any entry needs its size, date, time or read-only bit, so the
@@ -58,7 +54,7 @@ bool listingNeedsDetails() {
   if (s.textFilterGiven && s.showMeter && platform::stderrIsTerminal()) return true;
   if (s.showSummary || s.executeCommands) return true;
   if (s.showFiles) {
-    for (char c : s.formatString.view()) {
+    for (char c : std::string_view(s.formatString)) {
       char u = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
       if (u == 'S' || u == 'D' || u == 'T' || u == 'A') return true;
     }
@@ -76,26 +72,26 @@ bool outputLost() {
 
 }  // namespace
 
-void Application::prepareStart(LumString& driveSpec, LumString& startPath) {
+void Application::prepareStart(std::string& driveSpec, std::string& startPath) {
   Settings& s = settings();
   RunState& state = runState();
 
-  LumString n = s.nameArgument;
+  std::string n = s.nameArgument;
   // A drive without a path after its colon means that drive's current
   // directory: "C:" and "C:*.TXT" read as "C:.\" and "C:.\*.TXT".
-  LumString::Pos colon = driveColon(n);
-  if (colon != 0 && n.from(colon + 1).indexOf('\\') == 0) {
-    n = n.left(colon) + ".\\" + n.from(colon + 1);
+  const std::size_t colon = driveColon(n);
+  if (colon != std::string::npos && n.find('\\', colon + 1) == std::string::npos) {
+    n.insert(colon + 1, ".\\");
   }
-  LumString pathPart = dirPart(n);
-  LumString start = drivePart(n) + pathPart;
-  if (colon == 0) {
+  std::string start = drivePart(n);
+  start += dirPart(n);
+  if (colon == std::string::npos) {
     if (s.defaultDriveListSet) {
       start = s.defaultDriveList + ":" + start;
     } else {
       start = setDrive(start);
     }
-  } else if (colon == 1) {
+  } else if (colon == 0) {
     start = setDrive(start);
   }
   start = withTrailingBackslash(start);
@@ -103,22 +99,20 @@ void Application::prepareStart(LumString& driveSpec, LumString& startPath) {
   driveSpec = drivePart(start);
   startPath = dirPart(start);
 
-  LumString::Pos star = startPath.indexOf('*');
-  LumString::Pos question = startPath.indexOf('?');
-  LumString::Pos w = star == 0 ? question : (question == 0 ? star : std::min(star, question));
-  if (w != 0) {
+  if (const std::size_t w = startPath.find_first_of("*?"); w != std::string::npos) {
     searchCriteria().setDirectoryMask(withTrailingBackslash(startPath));
     searchCriteria().enableDirectoryMask(true);
     search_->directoryTestOff = false;
     searchFlags().recursive = true;
     state.directoryMask = startPath;
-    startPath = startPath.left(w - 1);
-    startPath.truncate(startPath.lastIndexOf('\\'));
+    // The start is the directory above the first wildcard component.
+    const std::size_t lastBackslash = startPath.rfind('\\', w);
+    startPath.resize(lastBackslash == std::string::npos ? 0 : lastBackslash + 1);
     startPath = withTrailingBackslash(startPath);
   }
-  driveSpec.toUpper();
+  toUpperAscii(driveSpec);
   state.startDirectory = startPath;
-  if (state.startDirectory.lastChar() == '\\') state.startDirectory.dropLast(1);
+  if (state.startDirectory.ends_with('\\')) state.startDirectory.pop_back();
 }
 
 void Application::run() {
@@ -128,14 +122,14 @@ void Application::run() {
   // Keys typed during the search are read one by one and not echoed.
   platform::enterKeyMode();
   if (s.showTitle) showTitleBanner();
-  warnOfSlashInName(firstName().view());
+  warnOfSlashInName(nameArgument().value_or(""));
   LumString home(".");
   normalize(home);
   state.homeDirectory = home;
   const bool recursiveAtStart = searchFlags().recursive;
 
-  LumString driveSpec;
-  LumString startPath;
+  std::string driveSpec;
+  std::string startPath;
   prepareStart(driveSpec, startPath);
   platform::setListingNeedsDetails(listingNeedsDetails());
 
@@ -174,12 +168,12 @@ void Application::driveLoop(const DriveSelection& selection) {
   Settings& s = settings();
   RunState& state = runState();
   RunStatistics& stats = runStatistics();
-  const LumString& list = selection.driveList;
+  const std::string& list = selection.driveList;
   bool anyStart = false;
   bool startSpelled = false;
-  for (LumString::Pos i = 1; i <= list.length() && !state.stopDrive; ++i) {
-    char letter = list.charAt(i);
-    LumString spec = LumString(letter) + ":";
+  for (std::size_t i = 0; i < list.size() && !state.stopDrive; ++i) {
+    const char letter = list[i];
+    const std::string spec{letter, ':'};
     stats.foundInDrive = 0;
     if (s.showSummary) stats.clusterSize = platform::allocationUnit(letter);
     const DriveItem* item = selection.item(letter);
@@ -196,12 +190,12 @@ void Application::driveLoop(const DriveSelection& selection) {
       continue;
     }
     anyStart = true;
-    if (!startSpelled && item->startPath.charAt(1) == '\\') {
+    if (!startSpelled && item->startPath.starts_with('\\')) {
       // The summary names the start directory as the host spells it.
       startSpelled = true;
       std::string spelled = search_->startDirectory().substr(2);
       if (spelled.size() > 1) spelled.pop_back();
-      state.startDirectory = spelled == "\\" ? LumString("") : LumString(spelled);
+      state.startDirectory = spelled == "\\" ? "" : spelled;
     }
     if (state.skipDrive) {
       state.skipDrive = false;
@@ -210,7 +204,7 @@ void Application::driveLoop(const DriveSelection& selection) {
     }
     state.searchedDrives += spec + ",";
   }
-  if (!anyStart && !list.isNullOrEmpty()) state.runFailed = true;
+  if (!anyStart && !list.empty()) state.runFailed = true;
   if (stats.itemsFound > stats.foundAtLastDirectory) ++stats.directoriesWithMatches;
   if (stats.itemsFoundInArchives > stats.foundInArchivesAtLastCheck)
     ++stats.archivesWithMatches;
@@ -270,7 +264,7 @@ int Application::onFound(FoundItem& item) {
   if (state.insideArchive) ++stats.foundInArchive;
 
   state.lastFoundPath = item.directoryPath;
-  if (s.directoriesMode) state.lastFoundPath += LumString(item.name) + "\\";
+  if (s.directoriesMode) state.lastFoundPath += item.name + "\\";
   if (s.beepFound) beep();
 
   if (s.showFiles || s.executeCommands) {
@@ -350,7 +344,7 @@ void Application::finalActions() {
   if (stats.itemsFound != 0) exitAdd_ = 1;
   if (s.beepDone) beep();
   showCursor();
-  if (s.waitAtExit) askKey(LumString("Press any key to exit..."));
+  if (s.waitAtExit) askKey("Press any key to exit...");
   platform::restoreTerminal();
   platform::flushOut();
   // A full disk or a failing device must not pass as a good run; a reader
@@ -362,13 +356,13 @@ void Application::finalActions() {
 
 void Application::goToLastFound() {
   RunState& state = runState();
-  if (state.lastFoundPath.isNullOrEmpty()) return;
+  if (state.lastFoundPath.empty()) return;
   goToDirectory(state.lastFoundPath);
   // A process cannot change its parent shell's directory; a shell function
   // reads the directory from this file and changes there itself.
   if (auto file = platform::getEnv("QRYCWDFILE"); file && !file->empty()) {
-    LumString target = state.lastFoundPath;
-    if (target.length() > 3 && target.lastChar() == '\\') target.dropLast(1);
-    platform::writeTextFile(*file, platform::toHostPath(target.str()));
+    std::string target = state.lastFoundPath;
+    if (target.size() > 3 && target.ends_with('\\')) target.pop_back();
+    platform::writeTextFile(*file, platform::toHostPath(target));
   }
 }

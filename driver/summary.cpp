@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "cmdline/settings.h"
 #include "driver/run_state.h"
@@ -16,9 +18,7 @@ const char* fileNoun(std::uint64_t n) { return n == 1 ? " file" : " files"; }
 const char* directoryNoun(std::uint64_t n) { return n == 1 ? " directory" : " directories"; }
 const char* archiveNoun(std::uint64_t n) { return n == 1 ? " archive file" : " archive files"; }
 
-LumString formatted(std::uint64_t n) { return formatNumber(static_cast<std::int64_t>(n)); }
-
-std::ostream& operator<<(std::ostream& out, const LumString& text) { return out << text.view(); }
+std::string formatted(std::uint64_t n) { return formatNumber(static_cast<std::int64_t>(n)); }
 
 void foundLine(std::ostringstream& out) {
   const RunStatistics& stats = runStatistics();
@@ -40,14 +40,14 @@ void foundLine(std::ostringstream& out) {
 
 void printDescriptions() {
   const Settings& s = settings();
-  for (const LumString* text :
+  for (const std::string* text :
        {&s.nameDescription, &s.sizeDescription, &s.dateDescription, &s.timeDescription}) {
-    if (!text->isNullOrEmpty()) printOut(*text);
+    if (!text->empty()) printOut(*text);
   }
   // These two are printed whenever their switch was given, even when the
   // description came out empty.
-  for (const LumString* text : {&s.attributeDescription, &s.textDescription}) {
-    if (!text->isNull()) printOut(*text);
+  for (const std::optional<std::string>* text : {&s.attributeDescription, &s.textDescription}) {
+    if (text->has_value()) printOut(**text);
   }
 }
 
@@ -94,9 +94,9 @@ void scanLine(std::ostringstream& out) {
 // "Drive C: was ..." or "Drives C:,D: were ..."; the covered-drives line
 // has no verb of its own. pluralFrom is the list length from which more
 // than one drive is named.
-void driveLine(std::ostringstream& out, const LumString& drives, std::size_t pluralFrom,
+void driveLine(std::ostringstream& out, const std::string& drives, std::size_t pluralFrom,
                bool withVerb, const char* what) {
-  const bool plural = drives.length() >= pluralFrom;
+  const bool plural = drives.size() >= pluralFrom;
   out << "Drive" << (plural ? "s " : " ") << drives;
   if (withVerb) out << (plural ? " were" : " was");
   out << what;
@@ -104,17 +104,17 @@ void driveLine(std::ostringstream& out, const LumString& drives, std::size_t plu
 
 void driveLines(std::ostringstream& out) {
   const RunState& state = runState();
-  const LumString& searched = state.searchedDrives;
-  if (searched.length() > 1) {
+  const std::string& searched = state.searchedDrives;
+  if (searched.size() > 1) {
     // An asterisk marks a drive whose search was cut short: "C:,*D:".
-    const bool interrupted = searched.contains('*');
+    const bool interrupted = searched.find('*') != std::string::npos;
     driveLine(out, searched, interrupted ? 4 : 3, true, " searched.\n");
     if (interrupted) out << " Asterisk (*) indicates drive search was interrupted by user.\n";
   }
-  if (state.inaccessibleDrives.length() > 1) {
+  if (state.inaccessibleDrives.size() > 1) {
     driveLine(out, state.inaccessibleDrives, 3, true, " specified, but could not be accessed.\n");
   }
-  if (state.coveredDrives.length() > 1) {
+  if (state.coveredDrives.size() > 1) {
     driveLine(out, state.coveredDrives, 3, false, " skipped since covered by other drives.\n");
   }
 }
@@ -132,11 +132,11 @@ void timeLine(std::ostringstream& out) {
   out << seconds << " second" << (seconds == 1 ? ".\n" : "s.\n");
 }
 
-int lineFeeds(const LumString& text) { return static_cast<int>(text.count('\n')); }
+int lineFeeds(std::string_view text) { return static_cast<int>(std::ranges::count(text, '\n')); }
 
 }  // namespace
 
-LumString formatNumber(std::int64_t n) {
+std::string formatNumber(std::int64_t n) {
   // The magnitude as unsigned, so the most negative value has one too.
   std::uint64_t magnitude =
       n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
@@ -147,7 +147,7 @@ LumString formatNumber(std::int64_t n) {
     if (i != 0 && (digits.size() - i) % 3 == 0) text += ',';
     text += digits[i];
   }
-  return LumString(text);
+  return text;
 }
 
 void printSummary() {
@@ -157,8 +157,8 @@ void printSummary() {
   printDescriptions();
 
   const RunState& state = runState();
-  if (!state.startDirectory.isNullOrEmpty()) out << "Start Dir: " << state.startDirectory << "\n";
-  if (!state.directoryMask.isNullOrEmpty()) out << "Dir Mask:  " << state.directoryMask << "\n";
+  if (!state.startDirectory.empty()) out << "Start Dir: " << state.startDirectory << "\n";
+  if (!state.directoryMask.empty()) out << "Dir Mask:  " << state.directoryMask << "\n";
   searchedLine(out);
   if (searchFlags().searchArchives) archiveLines(out);
   if (settings().textFilterGiven) scanLine(out);
@@ -174,14 +174,16 @@ int summaryLineCount() {
   const RunState& state = runState();
   const RunStatistics& stats = runStatistics();
   int lines = 5;
-  for (const LumString* text : {&s.nameDescription, &s.sizeDescription, &s.dateDescription,
-                                &s.timeDescription, &s.attributeDescription, &s.textDescription,
-                                &state.startDirectory, &state.directoryMask}) {
+  for (const std::string* text : {&s.nameDescription, &s.sizeDescription, &s.dateDescription,
+                                  &s.timeDescription, &state.startDirectory, &state.directoryMask}) {
     lines += lineFeeds(*text);
   }
-  if (!state.inaccessibleDrives.isNullOrEmpty()) ++lines;
-  if (!state.coveredDrives.isNullOrEmpty()) ++lines;
-  if (state.searchedDrives.contains('*')) ++lines;
+  for (const std::optional<std::string>* text : {&s.attributeDescription, &s.textDescription}) {
+    lines += lineFeeds(text->value_or(""));
+  }
+  if (!state.inaccessibleDrives.empty()) ++lines;
+  if (!state.coveredDrives.empty()) ++lines;
+  if (state.searchedDrives.find('*') != std::string::npos) ++lines;
   if (searchFlags().searchArchives) lines += stats.filesNotExtracted != 0 ? 2 : 1;
   if (stats.filesScanned != 0 || stats.filesNotScanned != 0) ++lines;
   if (s.showOverlayUse) ++lines;

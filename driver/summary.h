@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/lum_string.h"
+#include <string>
 
 // The block of summary lines on standard output.
 void printSummary();
@@ -19,4 +19,4 @@ int summaryLineCount();
 
 // n in decimal with a comma between groups of three digits: 1,234,567 and
 // -1,234; the sign is not a digit.
-LumString formatNumber(std::int64_t n);
+std::string formatNumber(std::int64_t n);

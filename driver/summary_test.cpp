@@ -58,7 +58,7 @@ TEST(FormatNumber, GroupsOfThree) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.n);
-    EXPECT_STREQ(formatNumber(c.n).text(), c.expected);
+    EXPECT_EQ(formatNumber(c.n), c.expected);
   }
 }
 
