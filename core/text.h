@@ -1,0 +1,42 @@
+// Text helpers the standard library lacks: ASCII case folding, the
+// program's number reading and a strtok-style tokenizer. Everything here
+// works on std::string / std::string_view, with 0-based positions.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// True when a and b differ at most in the case of ASCII letters; bytes above
+// 127 compare exactly.
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
+// Case conversion touches ASCII letters only.
+std::string upperAscii(std::string_view s);
+void toUpperAscii(std::string& s);
+std::string lowerAscii(std::string_view s);
+void toLowerAscii(std::string& s);
+
+// The decimal number at the start of s: blanks and tabs skipped, an optional
+// sign, digits up to the first non-digit; 0 if there are none. A value too
+// large for the type saturates at its limit instead of wrapping.
+long readLong(std::string_view s);
+long long readLongLong(std::string_view s);
+
+// Splits text into tokens by the rules of strtok: runs of delimiters are
+// skipped, no token is empty, and the delimiter that ends a token is used up
+// with it. Each call of next() may name other delimiters. The tokenizer
+// borrows text, which must outlive it.
+class Tokenizer {
+ public:
+  Tokenizer(std::string_view text, std::string_view delimiters);
+
+  // The next token, or nullopt when none is left.
+  std::optional<std::string_view> next();
+  std::optional<std::string_view> next(std::string_view delimiters);
+
+ private:
+  std::string_view rest_;
+  std::string_view delimiters_;
+  bool done_ = false;
+};
