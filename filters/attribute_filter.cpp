@@ -1,5 +1,7 @@
 #include "filters/attribute_filter.h"
 
+#include <memory>
+
 #include "core/found_item.h"
 #include "platform/attributes.h"
 
@@ -67,5 +69,5 @@ void AttributeFilter::parseElement(const LumString& element, LumString& elementD
     }
   }
   if (describing() && (mask & kAllAttributes) != kAllAttributes) elementDescription += "+*";
-  groupList.addFilter(new AttributeMask(value, mask));
+  groupList.addFilter(std::make_unique<AttributeMask>(value, mask));
 }
