@@ -32,9 +32,9 @@ void SizeFilter::parseElement(const LumString& element, LumString& elementDescri
   groupList.addFilter(std::move(filter));
 }
 
-std::uint64_t SizeFilter::sizeValue(const LumString& text) {
+std::uint64_t SizeFilter::sizeValue(std::string_view text) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  std::string_view digits = text.view();
+  std::string_view digits = text;
   std::uint64_t multiplier = 1;
   if (!digits.empty()) {
     switch (digits.back()) {
