@@ -1,5 +1,7 @@
 #include "cmdline/argument_list.h"
 
+#include <utility>
+
 #include "platform/environment.h"
 
 namespace {
@@ -9,10 +11,6 @@ bool isDelimiter(char c) { return c == ' ' || c == '\t'; }
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 bool isSwitchCharacter(char c) { return c == '/' || c == '-'; }
-
-LumString orNull(const std::optional<std::string>& value) {
-  return value ? LumString(*value) : LumString();
-}
 
 }  // namespace
 
@@ -148,15 +146,8 @@ std::optional<std::string> ArgumentList::nameArgument() {
   return scan();
 }
 
-LumString ArgumentList::firstSwitch(char letter, bool caseSensitive) {
-  return orNull(switchValue(letter, caseSensitive));
-}
-
-LumString ArgumentList::nextSwitch() { return orNull(scan()); }
-
-LumString ArgumentList::firstName() { return orNull(nameArgument()); }
-
-LumString ArgumentList::nextName() {
-  wantedLetter_ = 0;
-  return orNull(scan());
+std::vector<std::string> ArgumentList::nameArguments() {
+  std::vector<std::string> names;
+  for (auto name = nameArgument(); name; name = scan()) names.push_back(std::move(*name));
+  return names;
 }

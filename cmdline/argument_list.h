@@ -6,8 +6,7 @@
 // filter switches: the next switch with a given letter (and its value), and
 // the next token that is not a switch.
 //
-// Scans share one cursor, so each user finishes its firstSwitch/nextSwitch
-// loop before the next begins.
+// Scans share one cursor, so each query finishes before the next begins.
 #pragma once
 
 #include <memory>
@@ -15,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/lum_string.h"
 
 class ArgumentList {
  public:
@@ -43,13 +40,8 @@ class ArgumentList {
   // The first token that is not a switch; std::nullopt when there is none.
   std::optional<std::string> nameArgument();
 
-  // The same scans one token at a time, as the filter switches read them;
-  // a null LumString when nothing is left. Transitional: they go when
-  // filters/ reads std::optional.
-  LumString firstSwitch(char letter, bool caseSensitive = false);
-  LumString nextSwitch();
-  LumString firstName();
-  LumString nextName();
+  // Every token that is not a switch, in token order.
+  std::vector<std::string> nameArguments();
 
   int tokenCount() const { return static_cast<int>(tokens_.size()); }
   // Token i (0 is the program path); for tests and diagnostics.

@@ -70,18 +70,12 @@ TEST(ArgumentList, SwitchScans) {
   EXPECT_EQ(make("", "/r -").nameArgument(), std::nullopt);
 }
 
-TEST(ArgumentList, OneAtATimeScansAsTheFilterSwitchesReadThem) {
+TEST(ArgumentList, AllValuesAsTheFilterSwitchesReadThem) {
   auto args = make("/x*.bak", "-Xfoo name1 /b / - -s10 name2 /x");
-  EXPECT_TRUE(args.firstSwitch('x').equals("*.bak"));
-  EXPECT_TRUE(args.nextSwitch().equals("foo"));
-  LumString v = args.nextSwitch();
-  EXPECT_FALSE(v.isNull());
-  EXPECT_EQ(v.length(), 0u);  // given alone: empty, not null
-  EXPECT_TRUE(args.nextSwitch().isNull());
-
-  EXPECT_TRUE(args.firstName().equals("name1"));
-  EXPECT_TRUE(args.nextName().equals("name2"));
-  EXPECT_TRUE(args.nextName().isNull());
+  // A switch given alone yields an empty value, not none.
+  EXPECT_EQ(args.switchValues('x'), (std::vector<std::string>{"*.bak", "foo", ""}));
+  EXPECT_EQ(args.nameArguments(), (std::vector<std::string>{"name1", "name2"}));
+  EXPECT_TRUE(make("", "/r -").nameArguments().empty());
 }
 
 TEST(ArgumentList, CaseSensitiveScanWhenAsked) {

@@ -407,7 +407,7 @@ bool OptionParser::parseNameArgument(std::string_view exclusionDescription) {
   if (groups == 0) return false;
 
   s.nameDescription = name.description();
-  LumString maskText(name.mask());
+  std::string maskText = name.mask().text();
   // The directory listing applies a plain mask itself; isDosMask may
   // complete it ("AB*" becomes "AB*.*").
   f.maskHandledBySearch = f.maskHandledBySearch && groups == 1 && name.isDosMask(maskText);

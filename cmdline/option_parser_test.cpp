@@ -413,13 +413,13 @@ class RecordingSwitch : public OptionFilter {
   RecordingSwitch(ArgumentList& owner, char letter) : OptionFilter(owner, letter) {}
   std::size_t process() override {
     gBuildOrder += letter();
-    LumString value = readArgument();
-    if (value.isNull()) return 0;
+    std::optional<std::string> value = readArgument();
+    if (!value) return 0;
     list_.addFilter(std::make_unique<AcceptEverything>());
-    description_ = LumString(std::string(1, letter())) + "=" + value + (describing() ? "+" : "-");
+    description_ = std::string(1, letter()) + "=" + *value + (describing() ? "+" : "-");
     return list_.count();
   }
-  void parseElement(const LumString& /*element*/, LumString& /*description*/,
+  void parseElement(const std::string& /*element*/, std::string& /*description*/,
                     FilterList& /*group*/) override {}
 };
 

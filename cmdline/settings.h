@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/lum_string.h"
+#include <string>
 
 enum class MeterType { Path, Spinner };
 
@@ -34,7 +34,7 @@ struct Settings {
   bool beepError = false;
 
   char formatType = 'C';
-  LumString formatString{"NSDTAPZ"};
+  std::string formatString{"NSDTAPZ"};
   bool showSummary = true;
   bool showMeter = true;
   bool showFiles = true;
@@ -69,7 +69,7 @@ struct Settings {
   bool outputIsFile = false;
   // The name argument, trailing backslash removed; its drive and path keep
   // their case (only the mask is upper-cased).
-  LumString nameArgument{""};
+  std::string nameArgument;
   std::string searchMask;
   // Directories mode: the name argument ended in a backslash.
   bool directoriesMode = false;

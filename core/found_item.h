@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/lum_string.h"
+#include <string>
 
 class ArchiveReader;
 
@@ -37,9 +37,9 @@ struct FoundItem {
   std::string name;
   // Normalized program path of the directory holding the entry (or the
   // archive), with a trailing backslash: "C:\" for a root.
-  LumString directoryPath{""};
+  std::string directoryPath;
   // File name of the archive holding the entry; empty outside archives.
-  LumString archiveName{""};
+  std::string archiveName;
   // The reader whose current archive holds the entry; nullptr outside.
   ArchiveReader* container = nullptr;
 

@@ -13,11 +13,8 @@ TEST(FoundItem, StartsEmpty) {
   EXPECT_EQ(item.date, 0);
   EXPECT_EQ(item.size, 0u);
   EXPECT_TRUE(item.name.empty());
-  // Empty, not null: the output prints them and the run compares them.
-  EXPECT_FALSE(item.directoryPath.isNull());
-  EXPECT_FALSE(item.archiveName.isNull());
-  EXPECT_EQ(item.directoryPath.length(), 0u);
-  EXPECT_EQ(item.archiveName.length(), 0u);
+  EXPECT_TRUE(item.directoryPath.empty());
+  EXPECT_TRUE(item.archiveName.empty());
   EXPECT_EQ(item.container, nullptr);
   EXPECT_FALSE(item.inArchive());
   EXPECT_EQ(item.directoryFd, -1);
@@ -93,7 +90,7 @@ TEST(FoundItem, CopyCopiesEveryFieldAndSharesTheContainer) {
 
   FoundItem copy(member);
   member.name = "other";
-  member.directoryPath.charAt(1) = 'D';
+  member.directoryPath[0] = 'D';
   member.archiveName = "";
   EXPECT_EQ(copy.hostDirectory, "/tmp/fixture/sub");
   EXPECT_EQ(copy.directoryFd, 7);
@@ -101,14 +98,14 @@ TEST(FoundItem, CopyCopiesEveryFieldAndSharesTheContainer) {
   EXPECT_EQ(copy.date, 0x5678);
   EXPECT_EQ(copy.size, 5'000'000'000ULL);
   EXPECT_EQ(copy.name, "Read Me.txt");
-  EXPECT_EQ(copy.directoryPath.str(), "C:\\sub\\");
-  EXPECT_EQ(copy.archiveName.str(), "pack.zip");
+  EXPECT_EQ(copy.directoryPath, "C:\\sub\\");
+  EXPECT_EQ(copy.archiveName, "pack.zip");
   EXPECT_EQ(copy.container, reader);
   EXPECT_TRUE(copy.inArchive());
 
   FoundItem assigned;
   assigned = copy;
-  EXPECT_EQ(assigned.archiveName.str(), "pack.zip");
+  EXPECT_EQ(assigned.archiveName, "pack.zip");
   EXPECT_EQ(assigned.container, reader);
 }
 

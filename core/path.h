@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/lum_string.h"
 
 // The text after the last backslash; with none, after the last colon; with
 // neither, the whole path.
@@ -42,9 +41,6 @@ std::string setDrive(std::string_view path, int drive = 0);
 // path is taken from the current directory of its drive. ".." at the root
 // stays at the root.
 std::string normalized(std::string_view path);
-// The same in place, for callers still holding a LumString; goes away with
-// that class.
-inline void normalize(LumString& path) { path = LumString(normalized(path.view())); }
 // Makes path's drive and directory current and returns the previous current
 // directory, normalized. Platform failures are not reported: the drive may
 // then have changed while the directory did not.

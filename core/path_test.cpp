@@ -65,8 +65,6 @@ TEST(Path, WithTrailingBackslash) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(withTrailingBackslash(c.path), c.expected);
   }
-  // A caller's null string arrives as an empty view.
-  EXPECT_EQ(withTrailingBackslash(LumString()), "\\");
 }
 
 // Two drives over fixture trees, C: current in \WORK and D: current in
@@ -143,9 +141,6 @@ TEST_F(PathOnDrives, Normalize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(normalized(c.path), c.expected);
-    LumString inPlace(c.path);  // the form for callers holding a LumString
-    normalize(inPlace);
-    EXPECT_EQ(inPlace.str(), c.expected);
   }
 }
 

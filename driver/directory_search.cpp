@@ -43,7 +43,7 @@ bool DirectorySearch::searchTree(const LumString& path) {
     dir = LumString(".");
     mask = path;
   }
-  normalize(dir);
+  dir = LumString(normalized(dir.view()));
   std::string programDir = dir.str();
   // The host path of the root is its own; below it the trailing backslash
   // would name an empty last component.

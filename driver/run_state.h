@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "core/lum_string.h"
+#include <string>
 
 struct RunState {
   // Current drive and directory when the search began, normalized, with a
   // trailing backslash.
-  LumString homeDirectory{""};
+  std::string homeDirectory;
   // The summary's "Start Dir" and "Dir Mask" texts.
   std::string startDirectory;
   std::string directoryMask;

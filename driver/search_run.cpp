@@ -123,9 +123,7 @@ void Application::run() {
   platform::enterKeyMode();
   if (s.showTitle) showTitleBanner();
   warnOfSlashInName(nameArgument().value_or(""));
-  LumString home(".");
-  normalize(home);
-  state.homeDirectory = home;
+  state.homeDirectory = normalized(".");
   const bool recursiveAtStart = searchFlags().recursive;
 
   std::string driveSpec;

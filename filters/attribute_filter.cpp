@@ -29,16 +29,16 @@ constexpr std::uint8_t kAllAttributes =
 bool AttributeMask::test(const FoundItem& item) { return isEqual(item.attributes); }
 
 AttributeFilter::AttributeFilter(ArgumentList& owner) : OptionFilter(owner, 'a') {
-  setTitle(LumString("Attribute: "));
+  setTitle("Attribute: ");
   setIndent(title_.length());
 }
 
-void AttributeFilter::defaultArgument(LumString& argument) { argument += "!S"; }
+void AttributeFilter::defaultArgument(std::string& argument) { argument += "!S"; }
 
-void AttributeFilter::parseElement(const LumString& element, LumString& elementDescription,
+void AttributeFilter::parseElement(const std::string& element, std::string& elementDescription,
                                    FilterList& groupList) {
   clearAcceptAll();
-  std::string_view text = element.view();
+  std::string_view text = element;
   std::uint8_t mask = 0;
   // A final period compares every bit, so unnamed attributes must be clear.
   if (text.ends_with('.')) {

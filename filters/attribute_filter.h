@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "core/lum_string.h"
+#include <string>
 #include "filters/option_filter.h"
 #include "filters/value_filter.h"
 
@@ -33,9 +33,9 @@ class AttributeFilter : public OptionFilter {
  public:
   explicit AttributeFilter(ArgumentList& owner);
 
-  void defaultArgument(LumString& argument) override;
+  void defaultArgument(std::string& argument) override;
   // Builds exactly one AttributeMask. The description names the attributes
   // ("Hid+!Sys") and ends in "+*" when some attribute is left free.
-  void parseElement(const LumString& element, LumString& elementDescription,
+  void parseElement(const std::string& element, std::string& elementDescription,
                     FilterList& groupList) override;
 };

@@ -82,7 +82,7 @@ TEST_F(AttributeFilterTest, Descriptions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     parse(c.tail);
-    EXPECT_STREQ(c.expected, description.text());
+    EXPECT_EQ(c.expected, description);
   }
 }
 

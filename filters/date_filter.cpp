@@ -3,8 +3,10 @@
 #include <memory>
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "core/found_item.h"
+#include "core/text.h"
 #include "platform/clock.h"
 
 namespace {
@@ -18,8 +20,8 @@ constexpr std::uint16_t kYearBits = 0xFE00;
 // anyway; the bound keeps the calendar arithmetic within range.
 constexpr long kMaxRelativeDays = 1000000;
 
-bool isLetter(const LumString& text, char letter) {
-  return text.length() == 1 && text.charAt(1) == letter;
+bool isLetter(std::string_view text, char letter) {
+  return text.size() == 1 && text[0] == letter;
 }
 
 }  // namespace
@@ -65,15 +67,15 @@ bool WeekdayRange::inRange(std::uint16_t w) const {
 }
 
 DateFilter::DateFilter(ArgumentList& owner) : RangeOptionFilter(owner, 'd') {
-  setTitle(LumString("Date: "));
+  setTitle("Date: ");
   currentYear_ = now().tm_year;
   currentMonth_ = now().tm_mon + 1;
   currentDay_ = now().tm_mday;
 }
 
-void DateFilter::defaultArgument(LumString& argument) { argument += "T"; }
+void DateFilter::defaultArgument(std::string& argument) { argument += "T"; }
 
-void DateFilter::parseElement(const LumString& element, LumString& elementDescription,
+void DateFilter::parseElement(const std::string& element, std::string& elementDescription,
                               FilterList& groupList) {
   const bool negate = takeElementPrefix(element, elementDescription);
   const RangeText range = splitRange(elementText_);
@@ -125,11 +127,11 @@ void DateFilter::parseElement(const LumString& element, LumString& elementDescri
   groupList.addFilter(std::move(filter));
 }
 
-DateFilter::Bound DateFilter::readBound(const LumString& text) const {
+DateFilter::Bound DateFilter::readBound(std::string_view text) const {
   Bound bound;
   if (text.length() >= 2) {
     for (int i = 0; i < kWeekdays; ++i) {
-      if (text.charAt(1) == kWeekdayNames[i][0] && text.charAt(2) == kWeekdayNames[i][1]) {
+      if (text[0] == kWeekdayNames[i][0] && text[1] == kWeekdayNames[i][1]) {
         bound.weekday = true;
         bound.value = static_cast<std::uint16_t>(i + 1);
         bound.text = text;
@@ -138,20 +140,20 @@ DateFilter::Bound DateFilter::readBound(const LumString& text) const {
     }
   }
   bound.text = relativeDate(text);
-  const bool relative = bound.text.length() != 0;
+  const bool relative = !bound.text.empty();
   if (!relative) bound.text = completeDate(text);
   convertDate(bound.text, relative, bound);
   return bound;
 }
 
-LumString DateFilter::relativeDate(const LumString& text) const {
-  const LumString::Pos at = text.indexOf(kRelative);
-  if (at == 0) return LumString("");
+std::string DateFilter::relativeDate(std::string_view text) const {
+  const std::size_t at = text.find(kRelative);
+  if (at == std::string_view::npos) return "";
   // Bound the count before negating it: the most negative long has no
   // positive counterpart.
-  long days = std::clamp(at == 1 ? text.from(2).toLong() : text.left(at - 1).toLong(),
+  long days = std::clamp(at == 0 ? readLong(text.substr(1)) : readLong(text.substr(0, at)),
                          -kMaxRelativeDays, kMaxRelativeDays);
-  if (at != 1) days = -days;
+  if (at != 0) days = -days;
   // Count calendar days from noon today rather than multiples of 24 hours,
   // so a day of 23 or 25 hours (a daylight saving change) cannot land the
   // result on the wrong date.
@@ -163,52 +165,48 @@ LumString DateFilter::relativeDate(const LumString& text) const {
   std::time_t when = platform::fromLocalTime(day);
   if (when == -1) when = nowSeconds() + static_cast<std::time_t>(days) * kDaySeconds;
   const std::tm fields = platform::localTime(when);
-  return LumString(std::to_string(fields.tm_mon + 1) + kSeparator +
-                   std::to_string(fields.tm_mday) + kSeparator +
-                   std::to_string(fields.tm_year));
+  return std::to_string(fields.tm_mon + 1) + kSeparator + std::to_string(fields.tm_mday) +
+         kSeparator + std::to_string(fields.tm_year);
 }
 
-LumString DateFilter::completeDate(const LumString& text) const {
-  const std::string written = text.str();
+std::string DateFilter::completeDate(std::string_view text) const {
+  const std::string written(text);
   const std::string wildcard(1, kWildcard);
   const std::string month(1, kCurrentMonth);
   const std::string day(1, kCurrentDay);
   const std::string year(1, kCurrentYear);
   const std::string slash(1, kSeparator);
-  const std::size_t slashes = text.count(kSeparator);
+  const auto slashes = std::count(text.begin(), text.end(), kSeparator);
 
   if (slashes == 0) {
-    if (isLetter(text, kCurrentYear) || text.toLong() > kLastDay)
-      return LumString(wildcard + slash + wildcard + slash + written);
-    if (isLetter(text, kCurrentMonth)) return LumString(month + slash + wildcard + slash + year);
-    return LumString(month + slash + written + slash + year);
+    if (isLetter(text, kCurrentYear) || readLong(text) > kLastDay)
+      return wildcard + slash + wildcard + slash + written;
+    if (isLetter(text, kCurrentMonth)) return month + slash + wildcard + slash + year;
+    return month + slash + written + slash + year;
   }
   if (slashes == 1) {
     const std::size_t at = written.find(kSeparator);
-    const LumString a(written.substr(0, at));
-    const LumString b(written.substr(at + 1));
-    if (isLetter(a, kCurrentDay) || a.toLong() > kLastMonth)
-      return LumString(month + slash + written);
-    if (isLetter(b, kCurrentYear) || b.toLong() > kLastDay)
-      return LumString((a.length() == 0 ? wildcard : a.str()) + slash + wildcard + slash +
-                       b.str());
-    return LumString(written + slash + year);
+    const std::string a = written.substr(0, at);
+    const std::string b = written.substr(at + 1);
+    if (isLetter(a, kCurrentDay) || readLong(a) > kLastMonth) return month + slash + written;
+    if (isLetter(b, kCurrentYear) || readLong(b) > kLastDay)
+      return (a.empty() ? wildcard : a) + slash + wildcard + slash + b;
+    return written + slash + year;
   }
   std::string completed = written;
   if (completed.front() == kSeparator) completed = month + completed;
   if (completed.back() == kSeparator) completed += year;
   const std::size_t first = completed.find(kSeparator);
   if (completed[first + 1] == kSeparator) completed.insert(first + 1, day);
-  return LumString(completed);
+  return completed;
 }
 
-void DateFilter::convertDate(const LumString& text, bool yearFrom1900, Bound& bound) const {
-  const std::string written = text.str();
+void DateFilter::convertDate(std::string_view written, bool yearFrom1900, Bound& bound) const {
   const std::size_t first = written.find(kSeparator);
   const std::size_t last = written.rfind(kSeparator);
-  const LumString monthText(written.substr(0, first));
-  const LumString dayText(written.substr(first + 1, last - first - 1));
-  const LumString yearText(written.substr(last + 1));
+  const std::string_view monthText = written.substr(0, first);
+  const std::string_view dayText = written.substr(first + 1, last - first - 1);
+  const std::string_view yearText = written.substr(last + 1);
 
   // An invalid part stops here: the value keeps every bit set, the mask
   // what was cleared before.
@@ -217,7 +215,7 @@ void DateFilter::convertDate(const LumString& text, bool yearFrom1900, Bound& bo
     bound.mask &= static_cast<std::uint16_t>(~kMonthBits);
   } else if (isLetter(monthText, kCurrentMonth)) {
     month = currentMonth_;
-  } else if ((month = monthText.toLong()) == 0) {
+  } else if ((month = readLong(monthText)) == 0) {
     return;
   }
   long day = 0;
@@ -225,7 +223,7 @@ void DateFilter::convertDate(const LumString& text, bool yearFrom1900, Bound& bo
     bound.mask &= static_cast<std::uint16_t>(~kDayBits);
   } else if (isLetter(dayText, kCurrentDay)) {
     day = currentDay_;
-  } else if ((day = dayText.toLong()) == 0) {
+  } else if ((day = readLong(dayText)) == 0) {
     return;
   }
   long year = 0;
@@ -235,7 +233,7 @@ void DateFilter::convertDate(const LumString& text, bool yearFrom1900, Bound& bo
     if (isLetter(yearText, kCurrentYear)) {
       year = kCenturyBase + currentYear_;
     } else if (yearFrom1900) {
-      year = kCenturyBase + yearText.toLong();
+      year = kCenturyBase + readLong(yearText);
     } else {
       year = fullYear(yearText);
       if (year == 0) return;
@@ -251,12 +249,12 @@ void DateFilter::convertDate(const LumString& text, bool yearFrom1900, Bound& bo
   bound.value = static_cast<std::uint16_t>((month & 15) * 32 + (day & 31) + (year & 127) * 512);
 }
 
-long DateFilter::fullYear(const LumString& text) {
+long DateFilter::fullYear(std::string_view text) {
   // Years are printed with two digits, so two digits read back as the
   // years the packed date holds: 0-79 are 2000-2079, 80-99 1980-1999.
   // Three digits count from 1900 (100 is 2000); four are the year itself.
-  if (text.length() == 0 || text.charAt(1) < '0' || text.charAt(1) > '9') return 0;
-  const long number = text.toLong();
+  if (text.empty() || text[0] < '0' || text[0] > '9') return 0;
+  const long number = readLong(text);
   if (number < 80) return 2000 + number;
   if (number < 1000) return kCenturyBase + number;
   return number;

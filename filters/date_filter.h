@@ -19,8 +19,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "core/lum_string.h"
 #include "filters/option_filter.h"
 #include "filters/value_filter.h"
 
@@ -60,14 +61,14 @@ class DateFilter : public RangeOptionFilter {
  public:
   explicit DateFilter(ArgumentList& owner);
 
-  void defaultArgument(LumString& argument) override;
+  void defaultArgument(std::string& argument) override;
   // Builds at most one DateRange or WeekdayRange from "[!]Min-Max",
   // "[!]Value", "[!]-Max" or "[!]Min-". A weekday bound makes the element a
   // weekday range (a date bound beside it is dropped); an element without
   // any bound ("-") builds nothing. The description shows each bound as it
   // was read: a date completed to month/day/year, a relative date as the
   // date it stands for (year counted from 1900).
-  void parseElement(const LumString& element, LumString& elementDescription,
+  void parseElement(const std::string& element, std::string& elementDescription,
                     FilterList& groupList) override;
 
   // One bound as read.
@@ -79,25 +80,25 @@ class DateFilter : public RangeOptionFilter {
     // For a date: the bits that take part in comparisons.
     std::uint16_t mask = 0xFFFF;
     // The bound as read, for the description.
-    LumString text;
+    std::string text;
     // A year before 1980 or after 2107.
     DateOutside outside = DateOutside::None;
   };
-  Bound readBound(const LumString& text) const;
+  Bound readBound(std::string_view text) const;
 
  private:
   // The text of a relative date, month/day/year with the year counted from
   // 1900, or empty when the bound is not relative.
-  LumString relativeDate(const LumString& text) const;
+  std::string relativeDate(std::string_view text) const;
   // Completes a date written with fewer than three parts to month/day/year.
-  LumString completeDate(const LumString& text) const;
+  std::string completeDate(std::string_view text) const;
   // Converts month/day/year into the bound's packed value and mask; the
   // year of a relative date is counted from 1900.
-  void convertDate(const LumString& text, bool yearFrom1900, Bound& bound) const;
+  void convertDate(std::string_view text, bool yearFrom1900, Bound& bound) const;
   // The full year a written year stands for: one or two digits 0-79 are
   // 2000-2079 and 80-99 1980-1999, three digits count from 1900, four are
   // the year; 0 when the text does not start with a digit.
-  static long fullYear(const LumString& text);
+  static long fullYear(std::string_view text);
 
   // The vocabulary of date bounds.
   static constexpr char kSeparator = '/';

@@ -168,7 +168,7 @@ TEST_F(DateFilterTest, ElementWithoutBoundsBuildsNothing) {
   EXPECT_EQ(0u, parse("x /d-"));
   EXPECT_EQ(0u, master->count());
   EXPECT_EQ(1u, parse("x /d-,15"));
-  EXPECT_STREQ("Date: M/15/Y\n", description.text());
+  EXPECT_EQ("Date: M/15/Y\n", description);
 }
 
 TEST_F(DateFilterTest, Descriptions) {
@@ -198,14 +198,14 @@ TEST_F(DateFilterTest, Descriptions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     parse(c.tail);
-    EXPECT_STREQ(c.expected, description.text());
+    EXPECT_EQ(c.expected, description);
   }
 }
 
 TEST_F(DateFilterTest, RelativeDatesCrossYears) {
   clock.set(localMoment(2024, 1, 2, 9, 0));
   parse("x /d3T,T30");
-  EXPECT_STREQ("Date: { 12/30/123 | 2/1/124 }\n", description.text());
+  EXPECT_EQ("Date: { 12/30/123 | 2/1/124 }\n", description);
   EXPECT_TRUE(accepts(Day{2023, 12, 30}));
   EXPECT_TRUE(accepts(Day{2024, 2, 1}));
   EXPECT_FALSE(accepts(Day{2024, 12, 30}));
@@ -216,7 +216,7 @@ TEST_F(DateFilterTest, NowIsTakenWhenTheSwitchIsMade) {
   DateFilter dates(args);
   clock.advance(5 * 86400);
   dates.process();
-  EXPECT_STREQ("Date: 3/13/124\n", dates.description().text());
+  EXPECT_EQ("Date: 3/13/124\n", dates.description());
 }
 
 // Runs in a zone with daylight saving time and puts the previous zone back.
@@ -244,7 +244,7 @@ class DateFilterDaylightSaving : public ::testing::Test {
     ArgumentList args = commandLine(tail);
     DateFilter dates(args);
     dates.process();
-    return dates.description().str();
+    return dates.description();
   }
 
   std::optional<std::string> savedZone;

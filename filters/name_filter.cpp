@@ -7,6 +7,7 @@
 #include "cmdline/settings.h"
 #include "core/found_item.h"
 #include "core/path.h"
+#include "core/text.h"
 #include "filters/or_string.h"
 
 bool NameValueFilter::test(const FoundItem& item) {
@@ -14,33 +15,33 @@ bool NameValueFilter::test(const FoundItem& item) {
 }
 
 NameFilter::NameFilter(ArgumentList& owner, char letter) : OptionFilter(owner, letter) {
-  setTitle(LumString("Name: "));
-  setNegationMark(LumString(""));
+  setTitle("Name: ");
+  setNegationMark("");
 }
 
 void NameFilter::parseArgument() { parseWholeOccurrences(); }
 
-void NameFilter::parseElement(const LumString& text, LumString& groupDescription,
+void NameFilter::parseElement(const std::string& text, std::string& groupDescription,
                               FilterList& groupList) {
   for (const OrString& alternative : OrString(text).alternatives())
-    groupList.addFilter(std::make_unique<NameValueFilter>(WildString(alternative)));
+    groupList.addFilter(std::make_unique<NameValueFilter>(WildString(alternative.text())));
   // Described before it is handed on, which empties groupList.
   if (describe_ && groupList.count() != 0) describeGroup(groupList, groupDescription);
   list_.addList(groupList);
 }
 
-void NameFilter::describeGroup(const FilterList& groupList, LumString& groupDescription) {
+void NameFilter::describeGroup(const FilterList& groupList, std::string& groupDescription) {
   if (description_.length() > 0) {
     description_ += continuationPrefix_;
     column_ = continuationPrefix_.length() - 1;
   }
   // Wrapped lines of a braced group line up behind the "{ ".
   const bool braced = groupList.count() > 1;
-  const LumString indent = braced ? indent_ + "  " : indent_;
+  const std::string indent = braced ? indent_ + "  " : indent_;
   column_ += 2;
   for (std::size_t i = 0; i < groupList.count(); ++i) {
     const auto* member = static_cast<const NameValueFilter*>(groupList.member(i));
-    const LumString& pattern = member->pattern();
+    const std::string& pattern = member->pattern().text();
     if (column_ + pattern.length() + 3 > lastColumn_) {
       groupDescription += lineBreak_ + indent;
       column_ = indent.length();
@@ -58,36 +59,37 @@ void NameFilter::describeGroup(const FilterList& groupList, LumString& groupDesc
 
 NameMaskFilter::NameMaskFilter(ArgumentList& owner) : NameFilter(owner, 0) {}
 
-LumString NameMaskFilter::readArgument() {
-  LumString argument = owner_.firstName();
-  if (argument.isNull()) return argument;
-  if (argument.lastChar() == '\\') {
+std::optional<std::string> NameMaskFilter::readArgument() {
+  setOccurrences(owner_.nameArguments());
+  std::optional<std::string> argument = nextOccurrence();
+  if (!argument) return argument;
+  if (argument->ends_with('\\')) {
     settings().directoriesMode = true;
     searchFlags().directoriesMode = true;
-    argument.dropLast(1);
+    argument->pop_back();
   }
   // The drive and path reach the host, so they keep the case as typed; only
   // the mask is upper-cased (the name test ignores case anyway).
-  settings().nameArgument = argument;
-  LumString mask = namePart(argument);
-  mask.toUpper();
-  if (mask.length() == 0) defaultArgument(mask);
+  settings().nameArgument = *argument;
+  std::string mask(namePart(*argument));
+  toUpperAscii(mask);
+  if (mask.empty()) defaultArgument(mask);
   mask_ = WildString(mask);
   return mask;
 }
 
-LumString NameMaskFilter::readNextArgument() {
-  LumString argument = owner_.nextName();
-  if (argument.isNull()) return argument;
-  argument.toUpper();
-  if (argument.length() == 0) defaultArgument(argument);
+std::optional<std::string> NameMaskFilter::readNextArgument() {
+  std::optional<std::string> argument = nextOccurrence();
+  if (!argument) return argument;
+  toUpperAscii(*argument);
+  if (argument->empty()) defaultArgument(*argument);
   return argument;
 }
 
-void NameMaskFilter::defaultArgument(LumString& argument) { argument += "*.*"; }
+void NameMaskFilter::defaultArgument(std::string& argument) { argument += "*.*"; }
 
-bool NameMaskFilter::isDosMask(LumString& maskText) {
-  const std::string m = maskText.str();
+bool NameMaskFilter::isDosMask(std::string& maskText) {
+  const std::string m = maskText;
   const std::size_t n = m.size();
   if (OrString(maskText).hasAlternatives() || m.find('?') != std::string::npos)
     return false;
@@ -109,11 +111,11 @@ bool NameMaskFilter::isDosMask(LumString& maskText) {
 }
 
 ExcludeFilter::ExcludeFilter(ArgumentList& owner) : NameFilter(owner, 'x') {
-  setTitle(LumString("  But not: "));
+  setTitle("  But not: ");
   setIndent(11);
   list_.negated = true;
 }
 
-void ExcludeFilter::defaultArgument(LumString& argument) {
+void ExcludeFilter::defaultArgument(std::string& argument) {
   argument += "*.[EXE,COM,DLL,DRV,OVY,OBJ,GIF,BMP,ZIP,LZH,ARJ,ARC,ZOO]";
 }

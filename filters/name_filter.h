@@ -20,6 +20,9 @@
 // switch's list with addList.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "filters/option_filter.h"
 #include "filters/value_filter.h"
 #include "filters/wild_string.h"
@@ -43,7 +46,7 @@ class NameFilter : public OptionFilter {
   void parseArgument() override;
   // Expands text into its alternatives, adds one NameValueFilter per
   // alternative to groupList, hands the group to list() and describes it.
-  void parseElement(const LumString& text, LumString& groupDescription,
+  void parseElement(const std::string& text, std::string& groupDescription,
                     FilterList& groupList) override;
 
   // The name argument's mask (the name part of the first name, upper-cased);
@@ -55,26 +58,26 @@ class NameFilter : public OptionFilter {
 
  private:
   // Appends the group's alternatives to the switch's description.
-  void describeGroup(const FilterList& groupList, LumString& groupDescription);
+  void describeGroup(const FilterList& groupList, std::string& groupDescription);
 };
 
 class NameMaskFilter : public NameFilter {
  public:
   explicit NameMaskFilter(ArgumentList& owner);
 
-  LumString readArgument() override;
-  LumString readNextArgument() override;
-  void defaultArgument(LumString& argument) override;
+  std::optional<std::string> readArgument() override;
+  std::optional<std::string> readNextArgument() override;
+  void defaultArgument(std::string& argument) override;
 
   // True when the directory listing can apply maskText itself: no
   // alternatives, no '?', and every '*' at the end of the name or the
   // extension part. May append ".*" to maskText ("AB*" becomes "AB*.*").
-  virtual bool isDosMask(LumString& maskText);
+  virtual bool isDosMask(std::string& maskText);
 };
 
 class ExcludeFilter : public NameFilter {
  public:
   explicit ExcludeFilter(ArgumentList& owner);
 
-  void defaultArgument(LumString& argument) override;
+  void defaultArgument(std::string& argument) override;
 };

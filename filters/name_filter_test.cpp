@@ -34,7 +34,7 @@ class NameFilterTest : public ::testing::Test {
     groups = names.process();
     if (groups != 0) master->addList(names.list());
     description = names.description();
-    mask = names.mask();
+    mask = names.mask().text();
   }
 
   bool accepts(const char* name) {
@@ -45,9 +45,9 @@ class NameFilterTest : public ::testing::Test {
 
   std::unique_ptr<FilterList> master = std::make_unique<FilterList>(false, false);
   std::size_t groups = 0;
-  LumString description;
-  LumString excludeDescription;
-  LumString mask;
+  std::string description;
+  std::string excludeDescription;
+  std::string mask;
 };
 
 TEST_F(NameFilterTest, ReadsTheNameArgument) {
@@ -71,8 +71,8 @@ TEST_F(NameFilterTest, ReadsTheNameArgument) {
     resetSettings();
     parse(c.tail);
     EXPECT_EQ(1u, groups);
-    EXPECT_STREQ(c.nameArgument, settings().nameArgument.text());
-    EXPECT_STREQ(c.mask, mask.text());
+    EXPECT_EQ(c.nameArgument, settings().nameArgument);
+    EXPECT_EQ(c.mask, mask);
     EXPECT_EQ(c.directories, settings().directoriesMode);
     EXPECT_EQ(c.directories, searchFlags().directoriesMode);
   }
@@ -81,7 +81,7 @@ TEST_F(NameFilterTest, ReadsTheNameArgument) {
 TEST_F(NameFilterTest, NoNameArgument) {
   parse("/s1 /xFOO");
   EXPECT_EQ(0u, groups);
-  EXPECT_STREQ("", settings().nameArgument.text());
+  EXPECT_EQ("", settings().nameArgument);
 }
 
 TEST_F(NameFilterTest, MatchesHostNames) {
@@ -141,7 +141,7 @@ TEST_F(NameFilterTest, SingleExclusionIsTheNegatedElementItself) {
   auto* element = dynamic_cast<NameValueFilter*>(master->member(0));
   ASSERT_NE(nullptr, element);
   EXPECT_TRUE(element->negated);
-  EXPECT_STREQ("*.TMP", element->pattern().text());
+  EXPECT_EQ("*.TMP", element->pattern().text());
 }
 
 TEST_F(NameFilterTest, Descriptions) {
@@ -164,8 +164,8 @@ TEST_F(NameFilterTest, Descriptions) {
     SCOPED_TRACE(c.tail);
     master = std::make_unique<FilterList>(false, false);
     parse(c.tail);
-    EXPECT_STREQ(c.name, description.text());
-    EXPECT_STREQ(c.exclude, excludeDescription.text());
+    EXPECT_EQ(c.name, description);
+    EXPECT_EQ(c.exclude, excludeDescription);
   }
 }
 
@@ -174,14 +174,14 @@ TEST_F(NameFilterTest, LongNameGroupsWrapBehindTheBrace) {
   const std::string a(20, 'A'), b(20, 'B'), c(20, 'C'), d(20, 'D');
   parse(a + "," + b + "," + c + "," + d);
   EXPECT_EQ("Name: { " + a + " | " + b + " | " + c + " | \n        " + d + " }\n",
-            description.str());
+            description);
 }
 
 TEST_F(NameFilterTest, NoDescriptionWithoutSummary) {
   settings().showSummary = false;
   parse("*.[A,B] /xC*");
-  EXPECT_STREQ("", description.text());
-  EXPECT_STREQ("", excludeDescription.text());
+  EXPECT_EQ("", description);
+  EXPECT_EQ("", excludeDescription);
   EXPECT_TRUE(accepts("x.a"));
   EXPECT_FALSE(accepts("c.a"));
 }
@@ -221,15 +221,15 @@ TEST(NameMaskFilter, IsDosMask) {
   NameMaskFilter names(args);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mask);
-    LumString text(c.mask);
+    std::string text(c.mask);
     EXPECT_EQ(c.expected, names.isDosMask(text));
-    EXPECT_STREQ(c.after, text.text());
+    EXPECT_EQ(c.after, text);
   }
 }
 
 TEST(NameValueFilter, PresentsItsPattern) {
   NameValueFilter a(WildString("*.TXT"));
-  EXPECT_STREQ("*.TXT", a.pattern().text());
+  EXPECT_EQ("*.TXT", a.pattern().text());
 
   FoundItem item;
   item.name = "Notes.txt";

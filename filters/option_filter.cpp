@@ -1,9 +1,11 @@
 #include "filters/option_filter.h"
 
 #include <string_view>
+#include <utility>
 
 #include "cmdline/argument_list.h"
 #include "cmdline/settings.h"
+#include "core/text.h"
 #include "platform/clock.h"
 
 OptionFilter::OptionFilter(ArgumentList& owner, char letter)
@@ -19,40 +21,46 @@ OptionFilter::OptionFilter(ArgumentList& owner, char letter)
 OptionFilter::~OptionFilter() = default;
 
 void OptionFilter::setIndent(std::size_t width) {
-  indent_ = LumString(std::string(width, ' '));
+  indent_ = std::string(width, ' ');
   continuationPrefix_ = lineBreak_ + indent_ + andJoiner_;
 }
 
-LumString OptionFilter::readArgument() {
-  LumString argument = owner_.firstSwitch(letter_, false);
-  if (!argument.isNull() && argument.length() == 0) defaultArgument(argument);
+void OptionFilter::setOccurrences(std::vector<std::string> occurrences) {
+  occurrences_ = std::move(occurrences);
+  nextOccurrence_ = 0;
+}
+
+std::optional<std::string> OptionFilter::nextOccurrence() {
+  if (nextOccurrence_ >= occurrences_.size()) return std::nullopt;
+  return occurrences_[nextOccurrence_++];
+}
+
+std::optional<std::string> OptionFilter::readArgument() {
+  setOccurrences(owner_.switchValues(letter_, false));
+  return readNextArgument();
+}
+
+std::optional<std::string> OptionFilter::readNextArgument() {
+  std::optional<std::string> argument = nextOccurrence();
+  if (argument && argument->empty()) defaultArgument(*argument);
   return argument;
 }
 
-LumString OptionFilter::readNextArgument() {
-  LumString argument = owner_.nextSwitch();
-  if (!argument.isNull() && argument.length() == 0) defaultArgument(argument);
-  return argument;
-}
-
-void OptionFilter::defaultArgument(LumString& /*argument*/) {}
+void OptionFilter::defaultArgument(std::string& /*argument*/) {}
 
 std::size_t OptionFilter::process() {
   argument_ = readArgument();
-  if (argument_.isNull()) return 0;
-  if (argument_.length() == 0) defaultArgument(argument_);
-  if (upperCase_) argument_.toUpper();
+  if (!argument_) return 0;
+  if (argument_->empty()) defaultArgument(*argument_);
+  if (upperCase_) toUpperAscii(*argument_);
   if (describe_) column_ = title_.length();
   parseArgument();
   if (describe_) description_ = title_ + description_ + lineBreak_;
   return list_.count();
 }
 
-std::vector<LumString> OptionFilter::splitElements(const LumString& argument) {
-  // Split here rather than with LumString's tokenizer: that one is shared
-  // program-wide, and an element parser may want it for itself.
-  std::vector<LumString> elements;
-  std::string_view text = argument.view();
+std::vector<std::string> OptionFilter::splitElements(std::string_view text) {
+  std::vector<std::string> elements;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t start = text.find_first_not_of(",'", at);
@@ -66,11 +74,11 @@ std::vector<LumString> OptionFilter::splitElements(const LumString& argument) {
 }
 
 void OptionFilter::parseArgument() {
-  while (!argument_.isNull()) {
+  while (argument_) {
     GroupList group;
-    std::vector<LumString> described;
-    for (const LumString& element : splitElements(argument_)) {
-      elementDescription_ = LumString("");
+    std::vector<std::string> described;
+    for (const std::string& element : splitElements(*argument_)) {
+      elementDescription_.clear();
       std::size_t before = group.count();
       parseElement(element, elementDescription_, group);
       // An element that built nothing (a date range "-") is not described.
@@ -86,17 +94,17 @@ void OptionFilter::parseArgument() {
       appendGroupDescription(described);
     }
     argument_ = readNextArgument();
-    if (upperCase_) argument_.toUpper();
+    if (argument_ && upperCase_) toUpperAscii(*argument_);
   }
 }
 
 void OptionFilter::parseWholeOccurrences() {
-  while (!argument_.isNull()) {
+  while (argument_) {
     GroupList group;
-    LumString groupDescription("");
-    parseElement(argument_, groupDescription, group);
+    std::string groupDescription;
+    parseElement(*argument_, groupDescription, group);
     argument_ = readNextArgument();
-    if (upperCase_) argument_.toUpper();
+    if (argument_ && upperCase_) toUpperAscii(*argument_);
   }
 }
 
@@ -105,13 +113,13 @@ void OptionFilter::appendContinuation() {
   column_ = indent_.length() + andJoiner_.length();
 }
 
-void OptionFilter::appendGroupDescription(const std::vector<LumString>& elements) {
+void OptionFilter::appendGroupDescription(const std::vector<std::string>& elements) {
   // Each element is placed as it would be appended one by one: a " | "
   // behind the previous one, a new line (indent and two blanks) when the
   // element and a following joiner would pass the last usable column. The
   // braces go around the finished group.
-  LumString group("");
-  for (const LumString& element : elements) {
+  std::string group;
+  for (const std::string& element : elements) {
     if (group.length() > 0) {
       group += orJoiner_;
       column_ += orJoiner_.length();
@@ -129,29 +137,28 @@ void OptionFilter::appendGroupDescription(const std::vector<LumString>& elements
 
 void OptionFilter::clearAcceptAll() { searchFlags().acceptAll = false; }
 
-OptionFilter::RangeText OptionFilter::splitRange(const LumString& element) {
+OptionFilter::RangeText OptionFilter::splitRange(std::string_view text) {
   RangeText range;
-  std::string_view text = element.view();
   std::size_t dash = text.find('-');
   if (dash == std::string_view::npos) {
-    range.lowerText = LumString(text);
-    range.upperText = LumString(text);
+    range.lowerText = text;
+    range.upperText = text;
   } else {
     range.hasDash = true;
-    range.lowerText = LumString(text.substr(0, dash));
-    range.upperText = LumString(text.substr(dash + 1));
+    range.lowerText = text.substr(0, dash);
+    range.upperText = text.substr(dash + 1);
   }
   range.hasLower = range.lowerText.length() > 0;
   range.hasUpper = range.upperText.length() > 0;
   return range;
 }
 
-bool RangeOptionFilter::takeElementPrefix(const LumString& element,
-                                          LumString& elementDescription) {
+bool RangeOptionFilter::takeElementPrefix(std::string_view element,
+                                          std::string& elementDescription) {
   clearAcceptAll();
-  if (element.charAt(1) == '!') {
-    elementText_ = element.from(2);
-    if (describe_) elementDescription.prepend(negationMark());
+  if (element.starts_with('!')) {
+    elementText_ = element.substr(1);
+    if (describe_) elementDescription.insert(0, negationMark());
     return true;
   }
   elementText_ = element;

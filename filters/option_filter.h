@@ -19,11 +19,12 @@
 
 #include <cstddef>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/filter_list.h"
-#include "core/lum_string.h"
 
 class ArgumentList;
 
@@ -44,29 +45,29 @@ class OptionFilter {
   OptionFilter(const OptionFilter&) = delete;
   OptionFilter& operator=(const OptionFilter&) = delete;
 
-  // The value of the first occurrence of the letter; null when the switch
-  // is absent. An empty value is completed by defaultArgument first.
-  virtual LumString readArgument();
+  // The value of the first occurrence of the letter; std::nullopt when the
+  // switch is absent. An empty value is completed by defaultArgument first.
+  virtual std::optional<std::string> readArgument();
   // The same for the next occurrence.
-  virtual LumString readNextArgument();
+  virtual std::optional<std::string> readNextArgument();
   virtual ArgumentList& owner() const { return owner_; }
   // Parses every occurrence and returns the number of groups in list()
   // (0 when the switch was not given or yielded nothing).
   virtual std::size_t process();
   // Appends the switch's default value to an empty argument (none here).
-  virtual void defaultArgument(LumString& argument);
+  virtual void defaultArgument(std::string& argument);
   // Each occurrence cut at "," and "'" into elements; one group per
   // occurrence that yields a filter.
   virtual void parseArgument();
   // Builds the filter(s) of one element, adds them to groupList with
   // addFilter and, when describing, fills elementDescription.
-  virtual void parseElement(const LumString& element, LumString& elementDescription,
+  virtual void parseElement(const std::string& element, std::string& elementDescription,
                             FilterList& groupList) = 0;
 
   // The switch's own list (AND over its groups), for the master list's
   // addList.
   FilterList& list() { return list_; }
-  const LumString& description() const { return description_; }
+  const std::string& description() const { return description_; }
   char letter() const { return letter_; }
   bool describing() const { return describe_; }
   // The moment the switch object was made, as seconds and local calendar
@@ -79,26 +80,30 @@ class OptionFilter {
   // side sets no limit.
   struct RangeText {
     bool hasLower = false;
-    LumString lowerText;
+    std::string lowerText;
     bool hasUpper = false;
-    LumString upperText;
+    std::string upperText;
     bool hasDash = false;
   };
-  static RangeText splitRange(const LumString& element);
+  static RangeText splitRange(std::string_view element);
   // The elements of one occurrence: maximal runs of text between "," and
   // "'" (no empty elements).
-  static std::vector<LumString> splitElements(const LumString& argument);
+  static std::vector<std::string> splitElements(std::string_view argument);
 
  protected:
   // Description pieces; derived classes set their title and indent.
-  void setTitle(const LumString& title) { title_ = title; }
+  void setTitle(std::string_view title) { title_ = title; }
   void setIndent(std::size_t width);
-  void setNegationMark(const LumString& mark) { negationMark_ = mark; }
-  const LumString& negationMark() const { return negationMark_; }
+  void setNegationMark(std::string_view mark) { negationMark_ = mark; }
+  const std::string& negationMark() const { return negationMark_; }
   void setUpperCase(bool upper) { upperCase_ = upper; }
   // parseArgument for switches whose occurrence is one element, handed
   // whole to parseElement (which splits it, groups and describes it itself).
   void parseWholeOccurrences();
+  // The occurrences a readArgument collected, handed out one by one as
+  // given (no default, no upper-casing); std::nullopt when none is left.
+  void setOccurrences(std::vector<std::string> occurrences);
+  std::optional<std::string> nextOccurrence();
 
   // Element filters of the range, attribute and text switches mean that
   // entries must be tested: the search may no longer pass every entry.
@@ -108,32 +113,34 @@ class OptionFilter {
   // braces when there are several, wrapped at the last usable column) and
   // appends them to description(): the layout the range, attribute and text
   // switches share. Call once per group that added something.
-  void appendGroupDescription(const std::vector<LumString>& elements);
+  void appendGroupDescription(const std::vector<std::string>& elements);
   // Starts a further group on a new line: line break, indent, "& ".
   void appendContinuation();
 
   ArgumentList& owner_;
   FilterList list_;
-  LumString description_{""};
-  LumString argument_;
-  LumString elementDescription_{""};
+  std::string description_;
+  std::optional<std::string> argument_;
+  std::string elementDescription_;
   char letter_;
   bool upperCase_ = true;
   bool describe_;
 
-  LumString title_{""};
-  LumString lineBreak_{"\n"};
-  LumString groupOpener_{"{ "};
-  LumString groupCloser_{" }"};
-  LumString indent_{"      "};
-  LumString andJoiner_{"& "};
-  LumString orJoiner_{" | "};
-  LumString continuationPrefix_;
+  std::string title_;
+  std::string lineBreak_{"\n"};
+  std::string groupOpener_{"{ "};
+  std::string groupCloser_{" }"};
+  std::string indent_{"      "};
+  std::string andJoiner_{"& "};
+  std::string orJoiner_{" | "};
+  std::string continuationPrefix_;
   std::size_t column_ = 0;
   std::size_t lastColumn_ = kScreenColumns - 1;
 
  private:
-  LumString negationMark_{"!"};
+  std::string negationMark_{"!"};
+  std::vector<std::string> occurrences_;
+  std::size_t nextOccurrence_ = 0;
   std::time_t nowSeconds_;
   std::tm now_;
 };
@@ -147,8 +154,8 @@ class RangeOptionFilter : public OptionFilter {
   // reported (the caller negates its filter); when describing, the
   // negation mark starts elementDescription. Clears the search's
   // accept-everything shortcut.
-  bool takeElementPrefix(const LumString& element, LumString& elementDescription);
+  bool takeElementPrefix(std::string_view element, std::string& elementDescription);
 
   // The current element without its '!'.
-  LumString elementText_;
+  std::string elementText_;
 };

@@ -9,6 +9,7 @@
 #include "cmdline/argument_list.h"
 #include "cmdline/settings.h"
 #include "core/found_item.h"
+#include "core/text.h"
 #include "filters/value_filter.h"
 #include "platform/clock.h"
 #include "tests/testkit/command_line.h"
@@ -33,25 +34,25 @@ int ProbeRange::live = 0;
 class ProbeSwitch : public RangeOptionFilter {
  public:
   explicit ProbeSwitch(ArgumentList& owner) : RangeOptionFilter(owner, 's') {
-    setTitle(LumString("Size: "));
+    setTitle("Size: ");
   }
-  void defaultArgument(LumString& argument) override { argument += "1-100"; }
-  void parseElement(const LumString& element, LumString& elementDescription,
+  void defaultArgument(std::string& argument) override { argument += "1-100"; }
+  void parseElement(const std::string& element, std::string& elementDescription,
                     FilterList& groupList) override {
     bool negate = takeElementPrefix(element, elementDescription);
-    if (elementText_.equals("Z")) return;
+    if (elementText_ == "Z") return;
     if (describing()) elementDescription += elementText_;
     RangeText range = splitRange(elementText_);
     auto filter = std::make_unique<ProbeRange>();
     filter->negated = negate;
     if (range.hasLower) {
       filter->setLowerLimit(NumValueFilter<std::uint64_t>(
-          static_cast<std::uint64_t>(range.lowerText.toLongLong())));
+          static_cast<std::uint64_t>(readLongLong(range.lowerText))));
       filter->hasLower = true;
     }
     if (range.hasUpper) {
       filter->setUpperLimit(NumValueFilter<std::uint64_t>(
-          static_cast<std::uint64_t>(range.upperText.toLongLong())));
+          static_cast<std::uint64_t>(readLongLong(range.upperText))));
       filter->hasUpper = true;
     }
     groupList.addFilter(std::move(filter));
@@ -90,7 +91,7 @@ class OptionFilterTest : public ::testing::Test {
   }
 
   std::unique_ptr<FilterList> master = std::make_unique<FilterList>(false, false);
-  LumString description;
+  std::string description;
 };
 
 TEST_F(OptionFilterTest, CombinesOccurrencesAndElements) {
@@ -181,7 +182,7 @@ TEST_F(OptionFilterTest, Descriptions) {
     SCOPED_TRACE(c.tail);
     master = std::make_unique<FilterList>(false, false);
     parse(c.tail);
-    EXPECT_STREQ(c.expected, description.text());
+    EXPECT_EQ(c.expected, description);
   }
 }
 
@@ -194,10 +195,10 @@ TEST_F(OptionFilterTest, LongDescriptionsWrapUnderTheFirstElement) {
   EXPECT_EQ("Size: { " + e + " | " + e + " | " + e + " | " + more + e + " | " + e +
                 " }\n      & { " + e + " | " + e + " | " + more + e + " | " + e +
                 " }\n",
-            description.str());
+            description);
   // No line is longer than the screen.
   std::size_t lineStart = 0;
-  const std::string text = description.str();
+  const std::string text = description;
   for (std::size_t nl = text.find('\n'); nl != std::string::npos;
        lineStart = nl + 1, nl = text.find('\n', lineStart)) {
     EXPECT_LE(nl - lineStart, OptionFilter::kScreenColumns);
@@ -209,13 +210,13 @@ TEST_F(OptionFilterTest, WiderIndentForLongerTitles) {
   ProbeSwitch probe(args);
   probe.setIndent(11);
   probe.process();
-  EXPECT_STREQ("Size: 1\n           & 2\n", probe.description().text());
+  EXPECT_EQ("Size: 1\n           & 2\n", probe.description());
 }
 
 TEST_F(OptionFilterTest, NoDescriptionWithoutSummary) {
   settings().showSummary = false;
   EXPECT_EQ(2u, parse("x /s1,3 /s3"));
-  EXPECT_STREQ("", description.text());
+  EXPECT_EQ("", description);
   EXPECT_FALSE(accepts(1));
   EXPECT_TRUE(accepts(3));
 }
@@ -262,11 +263,11 @@ TEST(OptionFilterText, SplitRange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.element);
-    OptionFilter::RangeText r = OptionFilter::splitRange(LumString(c.element));
+    OptionFilter::RangeText r = OptionFilter::splitRange(c.element);
     EXPECT_EQ(c.hasLower, r.hasLower);
-    EXPECT_STREQ(c.lower, r.lowerText.text());
+    EXPECT_EQ(c.lower, r.lowerText);
     EXPECT_EQ(c.hasUpper, r.hasUpper);
-    EXPECT_STREQ(c.upper, r.upperText.text());
+    EXPECT_EQ(c.upper, r.upperText);
   }
 }
 
@@ -284,8 +285,8 @@ TEST(OptionFilterText, SplitElements) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
     std::vector<std::string> got;
-    for (const LumString& e : OptionFilter::splitElements(LumString(c.argument)))
-      got.push_back(e.str());
+    for (const std::string& e : OptionFilter::splitElements(c.argument))
+      got.push_back(e);
     EXPECT_EQ(c.expected, got);
   }
 }

@@ -258,11 +258,10 @@ class Expansion {
 
 }  // namespace
 
-void OrString::setBrackets(const LumString& brackets) {
+void OrString::setBrackets(std::string_view brackets) {
   brackets_ = brackets;
-  std::string_view b = brackets_.view();
-  open_ = b.size() > 0 ? b[0] : '\0';
-  close_ = b.size() > 1 ? b[1] : '\0';
+  open_ = brackets_.size() > 0 ? brackets_[0] : '\0';
+  close_ = brackets_.size() > 1 ? brackets_[1] : '\0';
 }
 
 OrString OrString::withText(std::string_view text) const {
@@ -275,26 +274,21 @@ OrString OrString::withText(std::string_view text) const {
 }
 
 bool OrString::hasAlternatives() const {
-  return Syntax{separators_.view(), open_, close_}.hasAlternatives(view());
+  return Syntax{separators_, open_, close_}.hasAlternatives(text_);
 }
 
-LumString::Pos OrString::nextSeparator() const {
-  std::size_t s = Syntax{separators_.view(), open_, close_}.nextSeparator(view());
-  return s == kNone ? 0 : s + 1;
+std::size_t OrString::separatorIndex() const {
+  return Syntax{separators_, open_, close_}.nextSeparator(text_);
 }
 
 OrString OrString::nextGroup() {
-  std::string rest = str();
-  std::string group = Syntax{separators_.view(), open_, close_}.nextGroup(rest);
-  if (!isNull()) LumString::operator=(LumString(std::string_view(rest)));
+  std::string group = Syntax{separators_, open_, close_}.nextGroup(text_);
   return withText(group);
 }
 
 std::vector<OrString> OrString::alternatives() const {
   std::vector<OrString> result;
-  if (isNull()) return result;
-  for (const std::string& text :
-       Expansion(view(), separators_.view(), open_, close_).expand()) {
+  for (const std::string& text : Expansion(text_, separators_, open_, close_).expand()) {
     result.push_back(withText(text));
   }
   return result;

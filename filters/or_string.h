@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "filters/wild_string.h"
@@ -33,30 +34,30 @@ class TooManyAlternatives : public std::length_error {
 class OrString : public WildString {
  public:
   OrString() = default;  // empty text, default separators and brackets
-  OrString(const char* text) : WildString(text) {}         // NOLINT
-  OrString(const LumString& text) : WildString(text) {}    // NOLINT
-  OrString(std::string_view text) : WildString(text) {}    // NOLINT
+  OrString(const char* text) : WildString(text) {}               // NOLINT
+  OrString(std::string text) : WildString(std::move(text)) {}    // NOLINT
+  OrString(std::string_view text) : WildString(text) {}          // NOLINT
   OrString(const OrString& other) = default;
   OrString& operator=(const OrString& other) = default;
 
   // Removes the next group from the front of the text and returns it, with
   // these separators and brackets.
-  virtual OrString nextGroup();
+  OrString nextGroup();
   // The most alternatives one pattern may stand for. The work and memory an
   // expansion takes stay within the text's length and this count.
   static constexpr std::size_t kMaxAlternatives = 4096;
 
   // The text holds a bracket or one of the first two separators.
-  virtual bool hasAlternatives() const;
+  bool hasAlternatives() const;
 
-  // 1-based position of the first separator outside brackets; 0 if none.
-  Pos nextSeparator() const;
+  // 0-based index of the first separator outside brackets; npos if none.
+  std::size_t separatorIndex() const;
 
-  void setSeparators(const LumString& separators) { separators_ = separators; }
+  void setSeparators(std::string_view separators) { separators_ = separators; }
   // Also sets the open and close characters from the first two characters.
-  void setBrackets(const LumString& brackets);
-  const LumString& separators() const { return separators_; }
-  const LumString& brackets() const { return brackets_; }
+  void setBrackets(std::string_view brackets);
+  const std::string& separators() const { return separators_; }
+  const std::string& brackets() const { return brackets_; }
 
   // The plain patterns the text stands for, in expansion order.
   std::vector<OrString> alternatives() const;
@@ -65,8 +66,8 @@ class OrString : public WildString {
   struct Syntax;
   OrString withText(std::string_view text) const;
 
-  LumString separators_{",/"};
-  LumString brackets_{"[]"};
+  std::string separators_{",/"};
+  std::string brackets_{"[]"};
   char open_ = '[';
   char close_ = ']';
 };

@@ -9,11 +9,12 @@ namespace {
 
 std::vector<std::string> texts(const std::vector<OrString>& alternatives) {
   std::vector<std::string> out;
-  for (const OrString& a : alternatives) out.push_back(a.str());
+  for (const OrString& a : alternatives) out.push_back(a.text());
   return out;
 }
 
 using Texts = std::vector<std::string>;
+constexpr std::size_t kNone = std::string_view::npos;
 
 TEST(OrString, ExpandOrder) {
   static const struct {
@@ -48,28 +49,28 @@ TEST(OrString, ExpandOrder) {
 
 TEST(OrString, CustomSeparatorsAndBrackets) {
   OrString quoted("a'b/c");
-  quoted.setSeparators(LumString(",'"));
+  quoted.setSeparators(",'");
   EXPECT_EQ((Texts{"b/c", "a"}), texts(quoted.alternatives()));
   // Alternatives and copies keep the syntax they were made with.
   for (const OrString& alt : quoted.alternatives())
-    EXPECT_STREQ(",'", alt.separators().text());
+    EXPECT_EQ(",'", alt.separators());
   OrString copy(quoted);
-  EXPECT_STREQ(",'", copy.separators().text());
+  EXPECT_EQ(",'", copy.separators());
 
   OrString plain("a/b");
-  plain.setSeparators(LumString(",'"));
+  plain.setSeparators(",'");
   EXPECT_FALSE(plain.hasAlternatives());
 
   OrString angled("*.<a,b>");
-  angled.setBrackets(LumString("<>"));
+  angled.setBrackets("<>");
   EXPECT_EQ((Texts{"*.a", "*.b"}), texts(angled.alternatives()));
   OrString square("*.[a,b]");
-  square.setBrackets(LumString("<>"));
+  square.setBrackets("<>");
   EXPECT_EQ((Texts{"b]", "*.[a"}), texts(square.alternatives()));
 
   // A bracket set shorter than two characters: no close character at all.
   OrString half("[a]");
-  half.setBrackets(LumString("["));
+  half.setBrackets("[");
   EXPECT_EQ((Texts{"a]"}), texts(half.alternatives()));
 }
 
@@ -87,37 +88,37 @@ TEST(OrString, HasAlternatives) {
   }
 }
 
-TEST(OrString, NextSeparator) {
+TEST(OrString, SeparatorIndex) {
   static const struct {
     const char* text;
-    LumString::Pos expected;
+    std::size_t expected;
   } cases[] = {
-      {"a[b,c],d", 7}, {"[a,b]", 0}, {"a]b,c", 0}, {"a/b", 2}, {"abc", 0},
-      {",", 1},
+      {"a[b,c],d", 6}, {"[a,b]", kNone}, {"a]b,c", kNone}, {"a/b", 1}, {"abc", kNone},
+      {",", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(c.expected, OrString(c.text).nextSeparator());
+    EXPECT_EQ(c.expected, OrString(c.text).separatorIndex());
   }
 }
 
 TEST(OrString, NextGroupWalksTheRow) {
   OrString row("ab[c,[d]]e]f");
-  row.setSeparators(LumString(",'"));
+  row.setSeparators(",'");
   Texts groups;
   for (int i = 0; i < 6; ++i) {
     OrString g = row.nextGroup();
-    EXPECT_STREQ(",'", g.separators().text());
-    groups.push_back(g.str());
+    EXPECT_EQ(",'", g.separators());
+    groups.push_back(g.text());
   }
   EXPECT_EQ((Texts{"ab", "c,[d]", "e", "f", "", ""}), groups);
-  EXPECT_STREQ("", row.text());
+  EXPECT_EQ("", row.text());
 }
 
 TEST(OrString, Defaults) {
-  EXPECT_STREQ(",/", OrString().separators().text());
-  EXPECT_STREQ("[]", OrString().brackets().text());
-  EXPECT_STREQ("", OrString().text());
+  EXPECT_EQ(",/", OrString().separators());
+  EXPECT_EQ("[]", OrString().brackets());
+  EXPECT_EQ("", OrString().text());
 }
 
 }  // namespace

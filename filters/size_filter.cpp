@@ -9,12 +9,12 @@
 bool SizeRange::test(const FoundItem& item) { return inRange(item.size); }
 
 SizeFilter::SizeFilter(ArgumentList& owner) : RangeOptionFilter(owner, 's') {
-  setTitle(LumString("Size: "));
+  setTitle("Size: ");
 }
 
-void SizeFilter::defaultArgument(LumString& argument) { argument += "1-1M"; }
+void SizeFilter::defaultArgument(std::string& argument) { argument += "1-1M"; }
 
-void SizeFilter::parseElement(const LumString& element, LumString& elementDescription,
+void SizeFilter::parseElement(const std::string& element, std::string& elementDescription,
                               FilterList& groupList) {
   const bool negate = takeElementPrefix(element, elementDescription);
   if (describing()) elementDescription += elementText_;

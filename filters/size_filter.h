@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/lum_string.h"
+#include <string>
 #include "filters/option_filter.h"
 #include "filters/value_filter.h"
 
@@ -27,10 +27,10 @@ class SizeFilter : public RangeOptionFilter {
  public:
   explicit SizeFilter(ArgumentList& owner);
 
-  void defaultArgument(LumString& argument) override;
+  void defaultArgument(std::string& argument) override;
   // Builds one SizeRange from "[!]Min-Max", "[!]Value", "[!]-Max" or
   // "[!]Min-"; the description is the element as given (upper-cased).
-  void parseElement(const LumString& element, LumString& elementDescription,
+  void parseElement(const std::string& element, std::string& elementDescription,
                     FilterList& groupList) override;
 
   // The size a text stands for: a leading decimal number (blanks and a sign

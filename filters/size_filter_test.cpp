@@ -103,7 +103,7 @@ TEST_F(SizeFilterTest, Descriptions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     parse(c.tail);
-    EXPECT_STREQ(c.expected, description.text());
+    EXPECT_EQ(c.expected, description);
   }
 }
 

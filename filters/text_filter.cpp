@@ -224,17 +224,17 @@ int TextValueFilter::notify(int kind, int code, const FoundItem& item, std::uint
 }
 
 TextOptionFilter::TextOptionFilter(ArgumentList& owner) : OptionFilter(owner, '$') {
-  setTitle(LumString("Text: "));
+  setTitle("Text: ");
   setUpperCase(false);
 }
 
-void TextOptionFilter::defaultArgument(LumString& argument) { argument += "=!=c=#2MZ"; }
+void TextOptionFilter::defaultArgument(std::string& argument) { argument += "=!=c=#2MZ"; }
 
 void TextOptionFilter::parseArgument() { parseWholeOccurrences(); }
 
-std::vector<TextOptionFilter::Alternative> TextOptionFilter::parseText(const LumString& text,
+std::vector<TextOptionFilter::Alternative> TextOptionFilter::parseText(std::string_view text,
                                                                        bool* defaultCase) {
-  std::string_view rest = text.view();
+  std::string_view rest = text;
   bool caseSensitive = false;
   if (rest.size() >= 2 && rest[0] == '=' && upper(rest[1]) == 'C') {
     caseSensitive = true;
@@ -243,15 +243,15 @@ std::vector<TextOptionFilter::Alternative> TextOptionFilter::parseText(const Lum
   if (defaultCase != nullptr) *defaultCase = caseSensitive;
 
   OrString expansion{std::string_view(protectEscapes(rest))};
-  expansion.setSeparators(LumString(",'"));
-  expansion.setBrackets(LumString("[]"));
+  expansion.setSeparators(",'");
+  expansion.setBrackets("[]");
   std::vector<Alternative> alternatives;
   for (const OrString& alternative : expansion.alternatives())
     alternatives.push_back(readAlternative(alternative.view(), caseSensitive));
   return alternatives;
 }
 
-void TextOptionFilter::parseElement(const LumString& element, LumString& elementDescription,
+void TextOptionFilter::parseElement(const std::string& element, std::string& elementDescription,
                                     FilterList& groupList) {
   SearchCriteria& criteria = searchCriteria();
   for (const Alternative& a : parseText(element, &defaultCase_)) {
@@ -263,7 +263,7 @@ void TextOptionFilter::parseElement(const LumString& element, LumString& element
   const bool firstGroup = list_.count() == 0;
   // Described in the order the group asks its members, before handing on
   // empties the group.
-  std::vector<LumString> described;
+  std::vector<std::string> described;
   if (describe_) {
     for (std::size_t i = 0; i < groupList.count(); ++i) {
       const auto* member = static_cast<const TextValueFilter*>(groupList.member(i));
@@ -276,10 +276,10 @@ void TextOptionFilter::parseElement(const LumString& element, LumString& element
   if (!firstGroup) appendContinuation();
   const std::size_t before = description_.length();
   appendGroupDescription(described);
-  elementDescription = description_.from(before + 1);
+  elementDescription = description_.substr(before);
 }
 
-LumString TextOptionFilter::describeAlternative(const std::string& text, bool isNegated) {
+std::string TextOptionFilter::describeAlternative(const std::string& text, bool isNegated) {
   std::string out;
   if (isNegated) out += '!';
   out += '"';
@@ -294,5 +294,5 @@ LumString TextOptionFilter::describeAlternative(const std::string& text, bool is
     }
   }
   out += '"';
-  return LumString(out);
+  return out;
 }

@@ -27,9 +27,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/lum_string.h"
 #include "core/scan_observer.h"
 #include "filters/option_filter.h"
 #include "filters/text_pattern.h"
@@ -85,12 +85,12 @@ class TextOptionFilter : public OptionFilter {
   explicit TextOptionFilter(ArgumentList& owner);
 
   // Appends "=!=c=#2MZ".
-  void defaultArgument(LumString& argument) override;
+  void defaultArgument(std::string& argument) override;
   // Each occurrence whole is one element, parsed into one group.
   void parseArgument() override;
   // Adds one TextValueFilter per alternative of the occurrence to
   // groupList, hands the group to list() and describes it.
-  void parseElement(const LumString& element, LumString& elementDescription,
+  void parseElement(const std::string& element, std::string& elementDescription,
                     FilterList& groupList) override;
 
   // The case flag the current occurrence began with ("=c" at its start).
@@ -112,10 +112,10 @@ class TextOptionFilter : public OptionFilter {
   // apostrophe, { "[", } "]", up to 3 digits a byte 1 to 255 (0 and values
   // above 255 give nothing), anything else itself; "=", "[", "]", "," and
   // "'" after "=" are never syntax.
-  static std::vector<Alternative> parseText(const LumString& text, bool* defaultCase = nullptr);
+  static std::vector<Alternative> parseText(std::string_view text, bool* defaultCase = nullptr);
   // The description of one alternative: the text in double quotes, bytes
   // outside 32-126 written "=ddd", behind "!" when negated.
-  static LumString describeAlternative(const std::string& text, bool isNegated);
+  static std::string describeAlternative(const std::string& text, bool isNegated);
 
  private:
   bool defaultCase_ = false;

@@ -98,7 +98,7 @@ TEST(TextParser, EscapesCaseNegationAndLimits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.switchText);
     std::vector<std::string> got;
-    for (const Alternative& a : TextOptionFilter::parseText(LumString(c.switchText)))
+    for (const Alternative& a : TextOptionFilter::parseText(c.switchText))
       got.push_back(alternativeText(a));
     EXPECT_EQ(c.alternatives, got);
   }
@@ -106,18 +106,18 @@ TEST(TextParser, EscapesCaseNegationAndLimits) {
 
 TEST(TextParser, DefaultCaseComesFromTheStartOnly) {
   bool defaultCase = false;
-  TextOptionFilter::parseText(LumString("=cfoo"), &defaultCase);
+  TextOptionFilter::parseText("=cfoo", &defaultCase);
   EXPECT_TRUE(defaultCase);
-  TextOptionFilter::parseText(LumString("foo=c"), &defaultCase);
+  TextOptionFilter::parseText("foo=c", &defaultCase);
   EXPECT_FALSE(defaultCase);
 }
 
 TEST(TextParser, DescriptionOfOneAlternative) {
-  EXPECT_STREQ("\"a b\"", TextOptionFilter::describeAlternative("a b", false).text());
-  EXPECT_STREQ("!\"MZ\"", TextOptionFilter::describeAlternative("MZ", true).text());
-  EXPECT_STREQ("\"=007x=255=031~=127\"",
-               TextOptionFilter::describeAlternative("\x07x\xff\x1f~\x7f", false).text());
-  EXPECT_STREQ("\"\"", TextOptionFilter::describeAlternative("", false).text());
+  EXPECT_EQ("\"a b\"", TextOptionFilter::describeAlternative("a b", false));
+  EXPECT_EQ("!\"MZ\"", TextOptionFilter::describeAlternative("MZ", true));
+  EXPECT_EQ("\"=007x=255=031~=127\"",
+               TextOptionFilter::describeAlternative("\x07x\xff\x1f~\x7f", false));
+  EXPECT_EQ("\"\"", TextOptionFilter::describeAlternative("", false));
 }
 
 class TextSwitchTest : public ::testing::Test {
@@ -137,7 +137,7 @@ class TextSwitchTest : public ::testing::Test {
     ArgumentList args = commandLine(tail);
     TextOptionFilter text(args);
     std::size_t groups = text.process();
-    description = text.description().str();
+    description = text.description();
     if (groups != 0) master->addList(text.list());
     return groups;
   }

@@ -3,8 +3,10 @@
 #include <memory>
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "core/found_item.h"
+#include "core/text.h"
 #include "platform/clock.h"
 
 namespace {
@@ -17,8 +19,8 @@ constexpr std::uint16_t kHourBits = 0xF800;
 // Far enough for any time of day; keeps the clock arithmetic in range.
 constexpr long kMaxRelativeMinutes = 1000000000;
 
-bool isLetter(const LumString& text, char letter) {
-  return text.length() == 1 && text.charAt(1) == letter;
+bool isLetter(std::string_view text, char letter) {
+  return text.size() == 1 && text[0] == letter;
 }
 
 }  // namespace
@@ -31,15 +33,15 @@ bool TimeRange::inRange(std::uint16_t t) const {
 }
 
 TimeFilter::TimeFilter(ArgumentList& owner) : RangeOptionFilter(owner, 't') {
-  setTitle(LumString("Time: "));
+  setTitle("Time: ");
   currentHour_ = now().tm_hour;
   currentMinute_ = now().tm_min;
   currentSecond_ = now().tm_sec;
 }
 
-void TimeFilter::defaultArgument(LumString& argument) { argument += "N"; }
+void TimeFilter::defaultArgument(std::string& argument) { argument += "N"; }
 
-void TimeFilter::parseElement(const LumString& element, LumString& elementDescription,
+void TimeFilter::parseElement(const std::string& element, std::string& elementDescription,
                               FilterList& groupList) {
   const bool negate = takeElementPrefix(element, elementDescription);
   const RangeText range = splitRange(elementText_);
@@ -73,82 +75,79 @@ void TimeFilter::parseElement(const LumString& element, LumString& elementDescri
   groupList.addFilter(std::move(filter));
 }
 
-TimeFilter::Bound TimeFilter::readBound(const LumString& text) const {
+TimeFilter::Bound TimeFilter::readBound(std::string_view text) const {
   Bound bound;
   bound.text = relativeTime(text);
-  if (bound.text.length() == 0) bound.text = completeTime(text);
+  if (bound.text.empty()) bound.text = completeTime(text);
   convertTime(bound.text, bound);
   return bound;
 }
 
-LumString TimeFilter::relativeTime(const LumString& text) const {
-  const LumString::Pos at = text.indexOf(kRelative);
-  if (at == 0) return LumString("");
+std::string TimeFilter::relativeTime(std::string_view text) const {
+  const std::size_t at = text.find(kRelative);
+  if (at == std::string_view::npos) return "";
   // Bound the count before negating it: the most negative long has no
   // positive counterpart.
-  long minutes = std::clamp(at == 1 ? text.from(2).toLong() : text.left(at - 1).toLong(),
+  long minutes = std::clamp(at == 0 ? readLong(text.substr(1)) : readLong(text.substr(0, at)),
                             -kMaxRelativeMinutes, kMaxRelativeMinutes);
-  if (at != 1) minutes = -minutes;
+  if (at != 0) minutes = -minutes;
   const std::tm fields = platform::localTime(
       nowSeconds() + static_cast<std::time_t>(minutes) * kMinuteSeconds);
   const std::string minute = (fields.tm_min < 10 ? "0" : "") + std::to_string(fields.tm_min);
-  return LumString(std::to_string(fields.tm_hour) + kSeparator + minute + kSeparator +
-                   kWildcard);
+  return std::to_string(fields.tm_hour) + kSeparator + minute + kSeparator + kWildcard;
 }
 
-LumString TimeFilter::completeTime(const LumString& text) const {
-  const std::string written = text.str();
+std::string TimeFilter::completeTime(std::string_view text) const {
+  const std::string written(text);
   const std::string wildcard(1, kWildcard);
   const std::string colon(1, kSeparator);
-  const std::size_t colons = text.count(kSeparator);
+  const auto colons = std::count(text.begin(), text.end(), kSeparator);
 
   if (colons == 0) {
-    if (isLetter(text, kCurrentMinute) || text.toLong() > kLastHour)
-      return LumString(wildcard + colon + written + colon + "00");
-    return LumString(written + colon + "00" + colon + "00");
+    if (isLetter(text, kCurrentMinute) || readLong(text) > kLastHour)
+      return wildcard + colon + written + colon + "00";
+    return written + colon + "00" + colon + "00";
   }
   if (colons == 1) {
     const std::size_t at = written.find(kSeparator);
-    const LumString a(written.substr(0, at));
+    const std::string a = written.substr(0, at);
     const std::string b = written.substr(at + 1);
-    if (isLetter(a, kCurrentMinute) || a.toLong() > kLastHour)
-      return LumString(wildcard + colon + written);
-    if (b.empty()) return LumString(written + wildcard + colon + wildcard);
-    return LumString(written + colon + "00");
+    if (isLetter(a, kCurrentMinute) || readLong(a) > kLastHour) return wildcard + colon + written;
+    if (b.empty()) return written + wildcard + colon + wildcard;
+    return written + colon + "00";
   }
   std::string completed = written;
   if (completed.front() == kSeparator) completed = wildcard + completed;
   if (completed.back() == kSeparator) completed += wildcard;
   const std::size_t first = completed.find(kSeparator);
   if (completed[first + 1] == kSeparator) completed.insert(first + 1, wildcard);
-  return LumString(completed);
+  return completed;
 }
 
-void TimeFilter::convertTime(const LumString& text, Bound& bound) const {
-  const std::string written = text.str();
+void TimeFilter::convertTime(std::string_view written, Bound& bound) const {
   const std::size_t first = written.find(kSeparator);
   const std::size_t last = written.rfind(kSeparator);
-  const LumString parts[] = {LumString(written.substr(0, first)),
-                             LumString(written.substr(first + 1, last - first - 1)),
-                             LumString(written.substr(last + 1))};
+  const std::string_view parts[] = {written.substr(0, first),
+                                    written.substr(first + 1, last - first - 1),
+                                    written.substr(last + 1)};
   const std::uint16_t bits[] = {kHourBits, kMinuteBits, kSecondBits};
   const char current[] = {kCurrentHour, kCurrentMinute, kCurrentSecond};
   const int currentValue[] = {currentHour_, currentMinute_, currentSecond_};
 
   long values[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) {
-    const LumString& part = parts[i];
+    const std::string_view part = parts[i];
     if (isLetter(part, kWildcard)) {
       bound.mask &= static_cast<std::uint16_t>(~bits[i]);
     } else if (isLetter(part, current[i])) {
       values[i] = currentValue[i];
     } else {
-      values[i] = part.toLong();
+      values[i] = readLong(part);
       // Only a written zero is midnight or the full hour; text that reads
       // as 0 by accident ("000", "X") makes the bound invalid. An invalid
       // part stops here: the value keeps every bit set, the mask what was
       // cleared before.
-      if (values[i] == 0 && !part.equals("0") && !part.equals("00")) return;
+      if (values[i] == 0 && part != "0" && part != "00") return;
     }
   }
   bound.value = static_cast<std::uint16_t>(values[0] * 2048 + ((values[1] * 32) & 2047) +

@@ -16,8 +16,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "core/lum_string.h"
 #include "filters/option_filter.h"
 #include "filters/value_filter.h"
 
@@ -36,12 +37,12 @@ class TimeFilter : public RangeOptionFilter {
  public:
   explicit TimeFilter(ArgumentList& owner);
 
-  void defaultArgument(LumString& argument) override;
+  void defaultArgument(std::string& argument) override;
   // Builds one TimeRange from "[!]Min-Max", "[!]Value", "[!]-Max" or
   // "[!]Min-" ("-" alone passes every time). The description shows each
   // bound completed to hour:minute:second, a relative one as the minute it
   // stands for ("9:05:*").
-  void parseElement(const LumString& element, LumString& elementDescription,
+  void parseElement(const std::string& element, std::string& elementDescription,
                     FilterList& groupList) override;
 
   // One bound as read.
@@ -51,17 +52,17 @@ class TimeFilter : public RangeOptionFilter {
     // The bits that take part in comparisons.
     std::uint16_t mask = 0xFFFF;
     // The bound completed to hour:minute:second, for the description.
-    LumString text;
+    std::string text;
   };
-  Bound readBound(const LumString& text) const;
+  Bound readBound(std::string_view text) const;
 
  private:
   // "h:mm:*" of a relative bound, or empty when the bound is not relative.
-  LumString relativeTime(const LumString& text) const;
+  std::string relativeTime(std::string_view text) const;
   // Completes a time written with fewer than three parts.
-  LumString completeTime(const LumString& text) const;
+  std::string completeTime(std::string_view text) const;
   // Converts hour:minute:second into the bound's packed value and mask.
-  void convertTime(const LumString& text, Bound& bound) const;
+  void convertTime(std::string_view text, Bound& bound) const;
 
   // The vocabulary of time bounds.
   static constexpr char kSeparator = ':';

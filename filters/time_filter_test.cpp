@@ -138,14 +138,14 @@ TEST_F(TimeFilterTest, Descriptions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     parse(c.tail);
-    EXPECT_STREQ(c.expected, description.text());
+    EXPECT_EQ(c.expected, description);
   }
 }
 
 TEST_F(TimeFilterTest, RelativeMinutesCrossMidnight) {
   clock.set(localMoment(2024, 3, 13, 23, 59, 40));
   parse("x /tN2");
-  EXPECT_STREQ("Time: 0:01:*\n", description.text());
+  EXPECT_EQ("Time: 0:01:*\n", description);
   EXPECT_TRUE(accepts({0, 1, 30}));
   EXPECT_FALSE(accepts({23, 59, 40}));
 }
@@ -155,7 +155,7 @@ TEST_F(TimeFilterTest, NowIsTakenWhenTheSwitchIsMade) {
   TimeFilter times(args);
   clock.advance(3600);
   times.process();
-  EXPECT_STREQ("Time: 14:30:*\n", times.description().text());
+  EXPECT_EQ("Time: 14:30:*\n", times.description());
 }
 
 }  // namespace

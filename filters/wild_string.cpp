@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "core/text.h"
+
 namespace {
 
 inline char foldAscii(char c) {
@@ -91,24 +93,17 @@ bool WildString::matchText(std::string_view p, std::string_view c,
   return endsWithStar || tailOk;
 }
 
-bool WildString::matches(LumString candidate) const {
-  if (isNull() || candidate.isNull()) return false;
-  return matchText(view(), candidate.view(), false);
-}
+void WildString::toUpper() { toUpperAscii(text_); }
 
-LumString::Pos WildString::findPiece(LumString text, LumString piece) const {
-  if (text.isNull() || piece.isNull()) return 0;
-  std::size_t r = findPieceIn(text.view(), piece.view(), false);
-  return r == std::string_view::npos ? 0 : r + 1;
+bool WildString::matches(std::string_view candidate) const {
+  return matchText(text_, candidate, false);
 }
 
 bool WildString::matchesIgnoringCase(std::string_view candidate) const {
-  if (isNull()) return false;
-  return matchText(view(), candidate, true);
+  return matchText(text_, candidate, true);
 }
 
 bool matchFileName(const WildString& pattern, std::string_view name) {
-  if (pattern.isNull()) return false;
   std::string_view p = pattern.view();
   if (name.find('.') != std::string_view::npos ||
       p.find('.') == std::string_view::npos) {

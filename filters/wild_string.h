@@ -13,38 +13,44 @@
 // their case, so the file-name test (matchFileName) compares ignoring ASCII
 // case. matches() itself is byte for byte.
 //
-// A WildString owns its text like any LumString; it holds nothing else.
+// A WildString owns its pattern text; it holds nothing else.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <utility>
 
-#include "core/lum_string.h"
-
-class WildString : public LumString {
+class WildString {
  public:
-  WildString() : LumString("") {}  // the empty pattern
-  WildString(const char* text) : LumString(text) {}          // NOLINT
-  WildString(const LumString& text) : LumString(text) {}     // NOLINT
-  WildString(std::string_view text) : LumString(text) {}     // NOLINT
+  WildString() = default;  // the empty pattern
+  WildString(const char* text) : text_(text) {}                  // NOLINT
+  WildString(std::string text) : text_(std::move(text)) {}       // NOLINT
+  WildString(std::string_view text) : text_(text) {}            // NOLINT
 
-  // 1 when the whole candidate matches, byte for byte. A null pattern or
-  // candidate matches nothing; the empty pattern matches only the empty
-  // candidate, and a non-empty pattern never matches the empty candidate.
-  virtual bool matches(LumString candidate) const;
-  // Leftmost 1-based position in text where piece (which holds no `*`)
-  // matches, `?` in the piece matching any one character; 0 when none.
-  virtual Pos findPiece(LumString text, LumString piece) const;
+  const std::string& text() const { return text_; }
+  std::string_view view() const { return text_; }
+  std::size_t length() const { return text_.size(); }
+  // Upper-cases the ASCII letters of the pattern.
+  void toUpper();
 
+  // True when the whole candidate matches, byte for byte. The empty pattern
+  // matches only the empty candidate, and a non-empty pattern never matches
+  // the empty candidate.
+  bool matches(std::string_view candidate) const;
   // The same test, letters compared ignoring ASCII case; allocates nothing.
   bool matchesIgnoringCase(std::string_view candidate) const;
 
-  // The matcher behind both, on plain text. The pattern must not be null
-  // (callers check); a view has no null state.
+  // The matcher behind both, on plain text.
   static bool matchText(std::string_view pattern, std::string_view candidate,
                         bool ignoreCase);
-  // 0-based start of the leftmost match of piece in text, or npos.
+  // 0-based start of the leftmost match of piece (which holds no `*`) in
+  // text, `?` in the piece matching any one character; npos when none.
   static std::size_t findPieceIn(std::string_view text, std::string_view piece,
                                  bool ignoreCase);
+
+ protected:
+  std::string text_;
 };
 
 // The name test of the name and exclusion filters: a name without a `.`

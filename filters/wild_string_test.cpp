@@ -27,13 +27,10 @@ std::string randomText(std::mt19937& rng, const std::string& alphabet,
 
 TEST(WildString, Matches) {
   static const struct {
-    const char* pattern;  // nullptr: the null pattern
+    const char* pattern;
     const char* candidate;
     bool expected;
   } cases[] = {
-      {nullptr, "A", false},
-      {"A", nullptr, false},
-      {nullptr, nullptr, false},
       {"", "", true},
       {"", "A", false},
       {"*", "", false},
@@ -70,10 +67,8 @@ TEST(WildString, Matches) {
       {"*A*B", "XAYBZB", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.pattern ? c.pattern : "(null)") + " vs " +
-                 (c.candidate ? c.candidate : "(null)"));
-    WildString pattern = c.pattern ? WildString(c.pattern) : WildString(LumString());
-    EXPECT_EQ(c.expected, pattern.matches(LumString(c.candidate)));
+    SCOPED_TRACE(std::string(c.pattern) + " vs " + c.candidate);
+    EXPECT_EQ(c.expected, WildString(c.pattern).matches(c.candidate));
   }
 }
 
@@ -85,7 +80,7 @@ TEST(WildString, AgreesWithBacktrackingGlob) {
     std::string p = randomText(rng, "AB*?.", 1, 7);
     std::string c = randomText(rng, "AB.", 1, 9);
     bool expected = naiveGlob(p.c_str(), c.c_str());
-    ASSERT_EQ(expected, WildString(p.c_str()).matches(LumString(c.c_str())))
+    ASSERT_EQ(expected, WildString(p.c_str()).matches(c))
         << "pattern " << p << " candidate " << c;
     // The same pattern against a lower-case candidate, ignoring case.
     std::string lower = c;
@@ -99,26 +94,28 @@ TEST(WildString, FindPiece) {
   static const struct {
     const char* text;
     const char* piece;
-    LumString::Pos expected;
+    std::size_t expected;
   } cases[] = {
-      {"ABCABC", "CA", 3},
-      {"ABCABC", "C?B", 3},
-      {"ABCABC", "X", 0},
-      {"AB", "ABC", 0},
-      {"AB", "???", 0},
-      {"A?C", "?C", 2},
-      {"AXC", "A?C", 1},
-      {"ABC", "", 1},
+      {"ABCABC", "CA", 2},
+      {"ABCABC", "C?B", 2},
+      {"ABCABC", "X", std::string_view::npos},
+      {"AB", "ABC", std::string_view::npos},
+      {"AB", "???", std::string_view::npos},
+      {"A?C", "?C", 1},
+      {"AXC", "A?C", 0},
+      {"ABC", "", 0},
   };
-  WildString any("*");
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.piece);
-    EXPECT_EQ(c.expected, any.findPiece(LumString(c.text), LumString(c.piece)));
+    EXPECT_EQ(c.expected, WildString::findPieceIn(c.text, c.piece, false));
   }
 }
 
 TEST(WildString, DefaultIsTheEmptyPattern) {
-  EXPECT_TRUE(WildString().length() == 0 && !WildString().isNull());
+  EXPECT_EQ(WildString().text(), "");
+  WildString upper("a*b?.txt");
+  upper.toUpper();
+  EXPECT_EQ(upper.text(), "A*B?.TXT");
 }
 
 TEST(MatchFileName, DotRuleAndCase) {
@@ -152,7 +149,6 @@ TEST(MatchFileName, DotRuleAndCase) {
     SCOPED_TRACE(std::string(c.pattern) + " vs " + c.name);
     EXPECT_EQ(c.expected, matchFileName(WildString(c.pattern), c.name));
   }
-  EXPECT_FALSE(matchFileName(WildString(LumString()), "x"));
 }
 
 TEST(MatchFileName, LongNamesWithoutDot) {

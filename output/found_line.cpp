@@ -6,6 +6,7 @@
 
 #include "archive/archive_reader.h"
 #include "cmdline/settings.h"
+#include "core/text.h"
 #include "driver/run_state.h"
 #include "output/console.h"
 #include "platform/attributes.h"
@@ -358,7 +359,7 @@ void appendFoundLine(std::string& out, const FoundItem& item) {
     return;
   }
   // Upper-cased in place: a no-op after the first line.
-  s.formatString.toUpper();
+  toUpperAscii(s.formatString);
   const std::string_view format = std::string_view(s.formatString);
   const Layout layout = currentLayout();
   // Only the first "F.E" is one field (the name); a later one is read as
