@@ -31,20 +31,16 @@ DirectorySearch::DirectorySearch(SearchCriteria& criteria, SearchReceiver& recei
 
 DirectorySearch::~DirectorySearch() = default;
 
-bool DirectorySearch::searchTree(const LumString& path) {
+bool DirectorySearch::searchTree(std::string_view path) {
   stop = stopSubdirectories = stopDirectory = stopArchive = false;
-  LumString dir;
-  LumString mask;
-  LumString::Pos k = path.lastIndexOf('\\');
-  if (k != 0) {
-    dir = path.left(k);
-    mask = path.from(k + 1);
-  } else {
-    dir = LumString(".");
-    mask = path;
+  std::string_view dir = ".";
+  std::string_view mask = path;
+  const std::size_t k = path.rfind('\\');
+  if (k != std::string_view::npos) {
+    dir = path.substr(0, k + 1);
+    mask = path.substr(k + 1);
   }
-  dir = LumString(normalized(dir.view()));
-  std::string programDir = dir.str();
+  std::string programDir = normalized(dir);
   // The host path of the root is its own; below it the trailing backslash
   // would name an empty last component.
   if (programDir.size() > 3) programDir.pop_back();
@@ -66,7 +62,7 @@ bool DirectorySearch::searchTree(const LumString& path) {
   }
   first.programLength = programPath_.size();
   first.hostLength = hostPath_.size();
-  const std::string maskText = mask.str();
+  const std::string maskText(mask);
   enter(first, maskText);
   while (!stack_.empty()) {
     if (stop || !descendNext(maskText)) leave();
@@ -77,7 +73,7 @@ bool DirectorySearch::searchTree(const LumString& path) {
 void DirectorySearch::enter(Frame& frame, const std::string& mask) {
   stopSubdirectories = stopDirectory = stopArchive = false;
   platform::DirectoryListing& listing = frame.listing;
-  item_.directoryPath = LumString(programPath_);
+  item_.directoryPath = programPath_;
   item_.hostDirectory = hostPath_;
   item_.directoryFd = listing.fd();
   if (reportDirectories) stop = receiver_.onEvent(kEventDirectory, item_) != 0;
@@ -229,7 +225,7 @@ void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
                          entry.attributes});
     if (!reader_->detectType()) continue;
     stopArchive = false;
-    item_.archiveName = LumString(entry.name);
+    item_.archiveName = entry.name;
     item_.knownRegular = false;
     if (reportArchives) stop = receiver_.onEvent(kEventArchive, item_) != 0;
     if (!reader_->open()) continue;
@@ -245,5 +241,5 @@ void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
     reader_->close();
   }
   item_.container = nullptr;
-  item_.archiveName = LumString("");
+  item_.archiveName.clear();
 }

@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/found_item.h"
-#include "core/lum_string.h"
 #include "filters/wild_string.h"
 
 #include "platform/dir_listing.h"
@@ -47,7 +47,7 @@ class DirectorySearch {
 
   // path is a directory followed by a mask, e.g. "C:\DIR\*.*". False, with
   // nothing reported, when the directory does not exist.
-  bool searchTree(const LumString& path);
+  bool searchTree(std::string_view path);
 
   FoundItem& item() { return item_; }
   // The start directory of the last searchTree as a normalized program
