@@ -159,7 +159,7 @@ void Application::startScanAhead() {
   if (threads <= 1 || settings().executeCommands) return;
   std::vector<TextValueFilter*> filters = ScanAhead::contentFilters(searchCriteria().chain());
   if (filters.empty() || filters.size() > kMostContentFilters) return;
-  scanAhead_ = std::make_unique<ScanAhead>(std::move(filters), threads - 1, 8 * threads);
+  scanAhead_ = std::make_unique<ScanAhead>(std::move(filters), threads - 1, 32 * threads);
   search_->scanAhead = scanAhead_.get();
   searchCriteria().setScanAhead(scanAhead_.get());
 }

@@ -77,14 +77,14 @@ class ScanAheadTest : public ::testing::Test {
     sink.chunks = 0;
     criteria.setScanAhead(ahead);
     if (ahead != nullptr) {
-      ahead->beginDirectory(listing.fd());
-      for (std::size_t i = 0; i < names.size(); ++i) ahead->offer(i, names[i], true);
+      for (std::size_t i = 0; i < names.size(); ++i)
+        ahead->offer(0, listing.fd(), i, names[i], true);
       ahead->settle();
     }
     std::vector<bool> results;
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (std::find(skip.begin(), skip.end(), i) != skip.end()) continue;
-      if (ahead != nullptr) ahead->select(i);
+      if (ahead != nullptr) ahead->select(0, i);
       FoundItem item;
       item.directoryFd = listing.fd();
       item.name = names[i];
@@ -92,7 +92,7 @@ class ScanAheadTest : public ::testing::Test {
       results.push_back(group.accepts(item));
       if (ahead != nullptr) ahead->release();
     }
-    if (ahead != nullptr) ahead->endDirectory();
+    if (ahead != nullptr) ahead->endDirectory(0);
     criteria.setScanAhead(nullptr);
     return results;
   }
@@ -144,14 +144,13 @@ TEST_F(ScanAheadTest, StopAnswerEndsTheReplayWhereTheWalkWouldStop) {
 TEST_F(ScanAheadTest, ScansAreTakenOnlyForTheirEntryAndFilter) {
   ScanAhead ahead({&needle}, 1, 4);
   criteria.setScanAhead(&ahead);
-  ahead.beginDirectory(listing.fd());
-  ahead.offer(0, names[0], true);
-  ahead.offer(3, names[3], true);
+  ahead.offer(0, listing.fd(), 0, names[0], true);
+  ahead.offer(0, listing.fd(), 3, names[3], true);
   ahead.settle();
   FoundItem item;
   item.directoryFd = listing.fd();
   item.name = names[3];
-  ahead.select(3);  // 0 is passed over
+  ahead.select(0, 3);  // 0 is passed over
   EXPECT_TRUE(needle.accepts(item));
   EXPECT_TRUE(other.accepts(item));  // not offered for this filter: scanned here
   EXPECT_EQ(1u, ahead.takenCount());
@@ -160,7 +159,7 @@ TEST_F(ScanAheadTest, ScansAreTakenOnlyForTheirEntryAndFilter) {
   ahead.release();
   item.name = names[3];
   EXPECT_FALSE(ahead.take(needle, item).has_value());
-  ahead.endDirectory();
+  ahead.endDirectory(0);
   criteria.setScanAhead(nullptr);
 }
 
@@ -172,10 +171,9 @@ TEST_F(ScanAheadTest, UnneededScanIsCancelledNotWaitedFor) {
   platform::DirectoryListing fresh;
   ASSERT_TRUE(fresh.open(tree.path("d")));
   ScanAhead ahead({&needle}, 1, 4);
-  ahead.beginDirectory(fresh.fd());
-  ahead.offer(0, "huge.dat", true);
+  ahead.offer(0, fresh.fd(), 0, "huge.dat", true);
   while (ahead.chunksRead() == 0) std::this_thread::yield();
-  ahead.endDirectory();
+  ahead.endDirectory(0);
   const std::uint64_t read = ahead.chunksRead();
   EXPECT_LT(read, kChunks / 2);
   // Ended: nothing is read afterwards.
