@@ -284,6 +284,7 @@ platform::DirectoryListing* DirectorySearch::listingOf(const Cursor& cursor) {
 // on the stack continue from where the walk is in them; the one being
 // listed is assumed to be walked into.
 bool DirectorySearch::listNextAhead() {
+  if (blockedAhead_) return false;
   if (pathAhead_.empty()) {
     if (!upcoming_.empty()) return false;
     for (std::size_t depth = 0; depth < stack_.size(); ++depth) {
@@ -313,7 +314,13 @@ bool DirectorySearch::listNextAhead() {
       }
       if (next.hostPath != "/") next.hostPath += '/';
       next.hostPath.append(entry.name);
-      next.listing.openChild(*listing, entry.name, next.hostPath);
+      if (!next.listing.openChild(*listing, entry.name, next.hostPath)) {
+        // Not kept: the walk opens it itself when it gets there, so a
+        // directory that cannot be read now (no descriptor left, say)
+        // reads as it would without listing ahead.
+        blockedAhead_ = true;
+        return false;
+      }
       next.serial = nextSerial_++;
       next.depth = cursor.depth + 1;
       next.parentSerial = cursor.serial;
@@ -332,6 +339,7 @@ void DirectorySearch::dropUpcoming() {
   if (scanAhead != nullptr && !upcoming_.empty()) scanAhead->cancelAll();
   upcoming_.clear();
   pathAhead_.clear();
+  blockedAhead_ = false;
 }
 
 void DirectorySearch::archivePass(platform::DirectoryListing& listing) {

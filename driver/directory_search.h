@@ -162,5 +162,8 @@ class DirectorySearch {
   bool listAhead_ = false;
   std::deque<Upcoming> upcoming_;
   std::vector<Cursor> pathAhead_;
+  // A directory could not be listed ahead: no more until the walk has
+  // opened it itself.
+  bool blockedAhead_ = false;
   std::uint64_t nextSerial_ = 0;
 };

@@ -181,6 +181,44 @@ TEST_F(ScanAheadTest, UnneededScanIsCancelledNotWaitedFor) {
   EXPECT_EQ(read, ahead.chunksRead());
 }
 
+// Files of later directories are offered before the walk gets there: ending
+// one directory cancels its own scans and earlier ones, never a later
+// directory's, whose scans are then taken as usual.
+TEST_F(ScanAheadTest, EndingADirectoryKeepsTheScansOfLaterOnes) {
+  group.setOwnsMembers(false);
+  group.addFilter(&needle);
+  platform::DirectoryListing second;
+  ASSERT_TRUE(second.open(tree.path("d")));  // another descriptor, as a later directory
+  ScanAhead ahead({&needle}, 2, 64);
+  criteria.setScanAhead(&ahead);
+  ahead.offer(1, listing.fd(), 0, names[0], true);
+  ahead.offer(1, listing.fd(), 1, names[1], true);
+  ahead.offer(2, second.fd(), 0, names[0], true);
+  ahead.offer(2, second.fd(), 3, names[3], true);
+  ahead.settle();
+  FoundItem item;
+  item.knownRegular = true;
+  item.directoryFd = listing.fd();
+  item.name = names[1];
+  ahead.select(1, 1);
+  EXPECT_FALSE(group.accepts(item));  // "hay 1"
+  ahead.endDirectory(1);
+  EXPECT_EQ(1u, ahead.takenCount());
+  // The same name in the other directory: only its own scan answers.
+  item.directoryFd = second.fd();
+  item.name = names[0];
+  ahead.select(2, 0);
+  EXPECT_TRUE(group.accepts(item));  // "a needle 0"
+  EXPECT_EQ(2u, ahead.takenCount());
+  ahead.select(2, 3);
+  item.name = names[3];
+  item.directoryFd = listing.fd();  // not the descriptor it was offered with
+  EXPECT_TRUE(group.accepts(item));
+  EXPECT_EQ(2u, ahead.takenCount());
+  ahead.cancelAll();
+  criteria.setScanAhead(nullptr);
+}
+
 TEST(ScanAheadSetup, ThreadCountAndContentFilters) {
   EXPECT_EQ(2u, ScanAhead::threadCount(2, std::nullopt));
   EXPECT_EQ(8u, ScanAhead::threadCount(32, std::nullopt));
