@@ -109,7 +109,9 @@ TEST_F(ScanAheadRun, WorkersPrintWhatOneThreadPrints) {
 }
 
 // The pager's prompt between entries, a skip of the drive and ESC: the
-// same screens, found lines and summaries with workers as without.
+// same screens, found lines and summaries with workers as without. The
+// progress meter is off in these runs: it is drawn on a clock, which a slow
+// (sanitizer) build on a busy machine does not keep.
 TEST_F(ScanAheadRun, KeysBetweenEntriesActAsWithOneThread) {
   const char kPrompt[] = "<ESC> quit; other to continue";
   const std::vector<std::string> scripts[] = {{" ", "s", "n"}, {" ", "\x1b"}};
@@ -121,7 +123,7 @@ TEST_F(ScanAheadRun, KeysBetweenEntriesActAsWithOneThread) {
       RunOptions options;
       options.env["QRYDRIVES"] = "C:=" + tree.root() + ";D:=" + tree.path("d2");
       options.env["QRYTHREADS"] = threads;
-      PtySession pty({"CD:\\*.*", "/$needle,other", "/p4", "/m!", "/fp"}, options);
+      PtySession pty({"CD:\\*.*", "/$needle,other", "/p4", "/m!", "/fm!", "/fp"}, options);
       for (const std::string& key : keys) {
         ASSERT_TRUE(pty.expect(kPrompt)) << threads << pty.screen();
         pty.send(key);
@@ -151,7 +153,7 @@ TEST_F(ScanAheadRun, SkipKeysDropWhatWasReadAheadAsOneThreadWould) {
         RunOptions options;
         options.env["QRYDRIVES"] = "C:=" + tree.path("w");
         options.env["QRYTHREADS"] = threads;
-        PtySession pty({"C:\\*.*", "/$needle,other", pause, "/fp"}, options);
+        PtySession pty({"C:\\*.*", "/$needle,other", pause, "/fm!", "/fp"}, options);
         ASSERT_TRUE(pty.expect(kPrompt)) << threads << pty.screen();
         // "n" answers the prompt; the arrow is read by the key check after
         // the entry found.
