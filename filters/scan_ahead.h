@@ -91,10 +91,11 @@ class ScanAhead {
   // Tests: chunks the workers have read so far.
   std::uint64_t chunksRead() const { return chunksRead_.load(std::memory_order_relaxed); }
 
-  // The threads that scan contents (the walk's own included) for a machine
-  // with cores processors and the setting text (nullopt when unset): the
-  // setting when it is a number 1 to 64, otherwise the cores, at most 8.
-  // 1 means the walk's thread alone.
+  // The threads that scan contents for a machine with cores processors and
+  // the setting text (nullopt when unset): the setting when it is a number
+  // 1 to 64, otherwise the cores, at most 8. 1 means the walk's thread
+  // alone; more means that many workers, the walk's thread scanning only
+  // what none of them has begun.
   static unsigned threadCount(unsigned cores, const std::optional<std::string>& setting);
   // The content filters within filter (a filter list is searched through),
   // in the order they are asked.
