@@ -22,6 +22,8 @@ bool isMatchAllMask(const std::string& mask) { return mask == "*.*" || mask == "
 // Directory descriptors the walk keeps open at most; deeper than this the
 // ancestors' are released and got back on the way up.
 constexpr std::size_t kOpenDirectoryLimit = 32;
+// Directories listed ahead at most, each holding its descriptor too.
+constexpr std::size_t kUpcomingLimit = 8;
 
 }  // namespace
 
@@ -54,8 +56,15 @@ bool DirectorySearch::searchTree(std::string_view path) {
   startDirectory_ = programPath_;
   stack_.clear();
   firstOpen_ = 0;
+  dropUpcoming();
+  // Listing ahead only where every directory entered has its files listed
+  // the same way, so that the files offered are the ones judged.
+  listAhead_ = scanAhead != nullptr && flags_.recursive && directoryTestOff &&
+               !flags_.onlyHiddenDirectories && !flags_.onlyArchives &&
+               !flags_.directoriesMode && !flags_.acceptAll;
   stack_.emplace_back();
   Frame& first = stack_.back();
+  first.serial = nextSerial_++;
   if (!first.listing.open(hostPath_) && !platform::isDirectory(hostPath_)) {
     stack_.clear();
     return false;
@@ -67,6 +76,7 @@ bool DirectorySearch::searchTree(std::string_view path) {
   while (!stack_.empty()) {
     if (stop || !descendNext(maskText)) leave();
   }
+  dropUpcoming();
   return true;
 }
 
@@ -87,7 +97,10 @@ void DirectorySearch::enter(Frame& frame, const std::string& mask) {
   }
 
   if (!stop && (listFiles || listDirectories) && !flags_.onlyArchives)
-    listingPass(listing, mask, listFiles, listDirectories);
+    listingPass(frame, mask, listFiles, listDirectories);
+  // Whatever of this directory was offered and not judged is cancelled
+  // before its descriptor can close.
+  if (scanAhead != nullptr) scanAhead->endDirectory(frame.serial);
   if (flags_.searchArchives && !stop) archivePass(listing);
   frame.descend = !stop && !stopSubdirectories && flags_.recursive;
   stopSubdirectories = false;
@@ -100,22 +113,29 @@ bool DirectorySearch::inHiddenDirectory() const {
   return programPath_[slash + 1] == '.';
 }
 
+bool DirectorySearch::descendable(const platform::DirectoryListing& listing,
+                                  platform::DirEntry& entry) const {
+  if (!(entry.attributes & platform::kAttrDirectory)) return false;
+  if (!platform::attributesWanted(entry.attributes, kDirectoryAndHidden)) return false;
+  if (entry.noDescend) return false;
+  if (!flags_.searchHiddenDirectories) {
+    // Without hidden directories only plain directories are entered, so
+    // a read-only one is skipped too; that needs the entry's mode.
+    listing.fillDetails(entry);
+    if (entry.attributes != platform::kAttrDirectory) return false;
+  }
+  return true;
+}
+
 bool DirectorySearch::descendNext(const std::string& mask) {
   Frame* frame = &stack_.back();
   if (!frame->descend || stopSubdirectories) return false;
   platform::DirectoryListing& listing = frame->listing;
   std::vector<platform::DirEntry>& entries = listing.entries();
   while (frame->nextEntry < entries.size()) {
-    platform::DirEntry& entry = entries[frame->nextEntry++];
-    if (!(entry.attributes & platform::kAttrDirectory)) continue;
-    if (!platform::attributesWanted(entry.attributes, kDirectoryAndHidden)) continue;
-    if (entry.noDescend) continue;
-    if (!flags_.searchHiddenDirectories) {
-      // Without hidden directories only plain directories are entered, so
-      // a read-only one is skipped too; that needs the entry's mode.
-      listing.fillDetails(entry);
-      if (entry.attributes != platform::kAttrDirectory) continue;
-    }
+    const std::size_t index = frame->nextEntry++;
+    platform::DirEntry& entry = entries[index];
+    if (!descendable(listing, entry)) continue;
     programPath_.resize(frame->programLength);
     programPath_.append(entry.name);
     programPath_ += '\\';
@@ -124,7 +144,20 @@ bool DirectorySearch::descendNext(const std::string& mask) {
     hostPath_.append(entry.name);
 
     Frame child;
-    child.listing.openChild(listing, entry.name, hostPath_);
+    if (!upcoming_.empty() && upcoming_.front().depth == stack_.size() &&
+        upcoming_.front().parentSerial == frame->serial &&
+        upcoming_.front().parentEntry == index) {
+      // Listed ahead: the same subdirectory of the same listing.
+      Upcoming& next = upcoming_.front();
+      child.listing = std::move(next.listing);
+      child.serial = next.serial;
+      child.nextOffer = next.nextOffer;
+      upcoming_.pop_front();
+    } else {
+      dropUpcoming();
+      child.listing.openChild(listing, entry.name, hostPath_);
+      child.serial = nextSerial_++;
+    }
     child.programLength = programPath_.size();
     child.hostLength = hostPath_.size();
     stack_.push_back(std::move(child));
@@ -141,6 +174,9 @@ bool DirectorySearch::descendNext(const std::string& mask) {
 
 void DirectorySearch::leave() {
   std::size_t top = stack_.size() - 1;
+  // The directories listed ahead below this one will not be entered now;
+  // with none listed ahead, the look ahead starts again from the stack.
+  if (upcoming_.empty() || upcoming_.front().depth > top) dropUpcoming();
   if (top > 0 && top - 1 < firstOpen_) {
     // A parent that cannot be found again where it was (the tree changed
     // under the walk) ends its own walk and so, in turn, its ancestors'.
@@ -152,9 +188,14 @@ void DirectorySearch::leave() {
   if (firstOpen_ > stack_.size()) firstOpen_ = stack_.size();
 }
 
-void DirectorySearch::listingPass(platform::DirectoryListing& listing,
-                                  const std::string& mask, bool /*listFiles*/,
+bool DirectorySearch::listedFile(const platform::DirEntry& entry, bool matchAll) const {
+  return entry.isRegular && platform::attributesWanted(entry.attributes, fileAttributes) &&
+         (matchAll || matchFileName(maskPattern_, entry.name));
+}
+
+void DirectorySearch::listingPass(Frame& frame, const std::string& mask, bool /*listFiles*/,
                                   bool listDirectories) {
+  platform::DirectoryListing& listing = frame.listing;
   const std::uint8_t wanted = listDirectories ? kDirectoryAndHidden : fileAttributes;
   const bool matchAll = isMatchAllMask(mask);
   if (!matchAll) {
@@ -173,18 +214,15 @@ void DirectorySearch::listingPass(platform::DirectoryListing& listing,
       scanAhead != nullptr && !acceptAll && !listDirectories && listing.fd() >= 0 ? scanAhead
                                                                                    : nullptr;
   const std::vector<platform::DirEntry>& entries = listing.entries();
-  if (ahead != nullptr) ahead->beginDirectory(listing.fd());
-  std::size_t nextOffer = 0;
+  // The workers get going before the first entry is judged, even in a
+  // directory with nothing to judge.
+  if (ahead != nullptr) offerAhead(frame, 0, matchAll);
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const platform::DirEntry& entry = entries[index];
     if (!listed(entry)) continue;
     if (ahead != nullptr) {
-      nextOffer = std::max(nextOffer, index);
-      for (; nextOffer < entries.size() && ahead->wantsMore(); ++nextOffer) {
-        const platform::DirEntry& next = entries[nextOffer];
-        if (next.isRegular && listed(next)) ahead->offer(nextOffer, next.name, true);
-      }
-      ahead->select(index);
+      offerAhead(frame, index, matchAll);
+      ahead->select(frame.serial, index);
     }
     item_.attributes = entry.attributes;
     item_.time = entry.time;
@@ -201,7 +239,103 @@ void DirectorySearch::listingPass(platform::DirectoryListing& listing,
     }
     if (stop || stopDirectory) break;
   }
-  if (ahead != nullptr) ahead->endDirectory();
+}
+
+void DirectorySearch::offerFiles(std::uint64_t serial, const platform::DirectoryListing& listing,
+                                 std::size_t& nextOffer, bool matchAll) {
+  const std::vector<platform::DirEntry>& entries = listing.entries();
+  if (listing.fd() < 0) nextOffer = entries.size();
+  for (; nextOffer < entries.size() && scanAhead->wantsMore(); ++nextOffer) {
+    const platform::DirEntry& entry = entries[nextOffer];
+    if (listedFile(entry, matchAll))
+      scanAhead->offer(serial, listing.fd(), nextOffer, entry.name, true);
+  }
+}
+
+void DirectorySearch::offerAhead(Frame& frame, std::size_t entry, bool matchAll) {
+  frame.nextOffer = std::max(frame.nextOffer, entry);
+  offerFiles(frame.serial, frame.listing, frame.nextOffer, matchAll);
+  if (!listAhead_) return;
+  for (Upcoming& next : upcoming_) {
+    if (!scanAhead->wantsMore()) return;
+    offerFiles(next.serial, next.listing, next.nextOffer, matchAll);
+  }
+  while (scanAhead->wantsMore() && upcoming_.size() < kUpcomingLimit && listNextAhead())
+    offerFiles(upcoming_.back().serial, upcoming_.back().listing, upcoming_.back().nextOffer,
+               matchAll);
+}
+
+platform::DirectoryListing* DirectorySearch::listingOf(const Cursor& cursor) {
+  if (!upcoming_.empty() && cursor.serial >= upcoming_.front().serial) {
+    const std::size_t k = cursor.serial - upcoming_.front().serial;
+    return k < upcoming_.size() ? &upcoming_[k].listing : nullptr;
+  }
+  if (cursor.depth < stack_.size() && stack_[cursor.depth].serial == cursor.serial)
+    return &stack_[cursor.depth].listing;
+  return nullptr;
+}
+
+// The walk goes depth first: after a directory come its subdirectories,
+// then the next subdirectory of its parent, and so on up. The directories
+// on the stack continue from where the walk is in them; the one being
+// listed is assumed to be walked into.
+bool DirectorySearch::listNextAhead() {
+  if (blockedAhead_) return false;
+  if (pathAhead_.empty()) {
+    if (!upcoming_.empty()) return false;
+    for (std::size_t depth = 0; depth < stack_.size(); ++depth) {
+      const Frame& frame = stack_[depth];
+      const bool last = depth + 1 == stack_.size();
+      const std::size_t next =
+          last || frame.descend ? frame.nextEntry : frame.listing.entries().size();
+      pathAhead_.push_back(Cursor{frame.serial, depth, next});
+    }
+  }
+  while (!pathAhead_.empty()) {
+    Cursor& cursor = pathAhead_.back();
+    platform::DirectoryListing* listing = listingOf(cursor);
+    // A directory whose descriptor was released is looked at again only
+    // when the walk gets back to it.
+    if (listing == nullptr || listing->fd() < 0) return false;
+    std::vector<platform::DirEntry>& entries = listing->entries();
+    while (cursor.next < entries.size()) {
+      const std::size_t index = cursor.next++;
+      platform::DirEntry& entry = entries[index];
+      if (!descendable(*listing, entry)) continue;
+      Upcoming next;
+      if (!upcoming_.empty() && cursor.serial >= upcoming_.front().serial) {
+        next.hostPath = upcoming_[cursor.serial - upcoming_.front().serial].hostPath;
+      } else {
+        next.hostPath = hostPath_.substr(0, stack_[cursor.depth].hostLength);
+      }
+      if (next.hostPath != "/") next.hostPath += '/';
+      next.hostPath.append(entry.name);
+      if (!next.listing.openChild(*listing, entry.name, next.hostPath)) {
+        // Not kept: the walk opens it itself when it gets there, so a
+        // directory that cannot be read now (no descriptor left, say)
+        // reads as it would without listing ahead.
+        blockedAhead_ = true;
+        return false;
+      }
+      next.serial = nextSerial_++;
+      next.depth = cursor.depth + 1;
+      next.parentSerial = cursor.serial;
+      next.parentEntry = index;
+      const Cursor child{next.serial, next.depth, 0};
+      upcoming_.push_back(std::move(next));
+      pathAhead_.push_back(child);
+      return true;
+    }
+    pathAhead_.pop_back();
+  }
+  return false;
+}
+
+void DirectorySearch::dropUpcoming() {
+  if (scanAhead != nullptr && !upcoming_.empty()) scanAhead->cancelAll();
+  upcoming_.clear();
+  pathAhead_.clear();
+  blockedAhead_ = false;
 }
 
 void DirectorySearch::archivePass(platform::DirectoryListing& listing) {

@@ -11,9 +11,17 @@
 // recursing, so a tree is as deep as memory allows; only the deepest few
 // directories keep their descriptors open, an ancestor's being got back
 // through ".." when the walk returns to it.
+//
+// When contents are scanned ahead, the walk also lists, in walk order, a
+// few of the directories it will enter next (those its listings so far say
+// come next, as long as nothing stops or skips), so that their files can
+// be offered to the workers before the walk gets there; entering such a
+// directory takes that listing instead of reading it again. Once the walk
+// goes anywhere else, every listing read ahead is dropped.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +89,28 @@ class DirectorySearch {
     std::size_t programLength = 0;
     std::size_t hostLength = 0;
     bool descend = false;
+    // The directory's number in walk order, and the entries before
+    // nextOffer that were offered to scanAhead.
+    std::uint64_t serial = 0;
+    std::size_t nextOffer = 0;
+  };
+  // A directory listed ahead: the one the walk will enter next after those
+  // before it, unless it stops or skips.
+  struct Upcoming {
+    platform::DirectoryListing listing;
+    std::uint64_t serial = 0;
+    std::size_t depth = 0;  // its index on the stack once entered
+    std::uint64_t parentSerial = 0;
+    std::size_t parentEntry = 0;
+    std::string hostPath;
+    std::size_t nextOffer = 0;
+  };
+  // How far listing ahead has looked through one directory on the path to
+  // the last directory listed ahead.
+  struct Cursor {
+    std::uint64_t serial = 0;
+    std::size_t depth = 0;
+    std::size_t next = 0;
   };
 
   // Reports the directory on top of the stack and runs its listing and
@@ -91,8 +121,22 @@ class DirectorySearch {
   bool descendNext(const std::string& mask);
   // Pops the top frame, first getting its parent's descriptor back.
   void leave();
-  void listingPass(platform::DirectoryListing& listing, const std::string& mask,
-                   bool listFiles, bool listDirectories);
+  void listingPass(Frame& frame, const std::string& mask, bool listFiles, bool listDirectories);
+  // Whether the walk enters this subdirectory entry of listing.
+  bool descendable(const platform::DirectoryListing& listing, platform::DirEntry& entry) const;
+  bool listedFile(const platform::DirEntry& entry, bool matchAll) const;
+  // Offers files to scanAhead until its window is full: those of frame from
+  // entry on, then those of the directories listed ahead, listing more
+  // when allowed.
+  void offerAhead(Frame& frame, std::size_t entry, bool matchAll);
+  void offerFiles(std::uint64_t serial, const platform::DirectoryListing& listing,
+                  std::size_t& nextOffer, bool matchAll);
+  // Lists the directory the walk will enter after the last one listed ahead;
+  // false when there is none (or it cannot be known).
+  bool listNextAhead();
+  platform::DirectoryListing* listingOf(const Cursor& cursor);
+  // Drops every listing read ahead, and their scans.
+  void dropUpcoming();
   void archivePass(platform::DirectoryListing& listing);
   bool inHiddenDirectory() const;
 
@@ -111,4 +155,15 @@ class DirectorySearch {
   FoundItem item_;
   WildString maskPattern_;
   std::unique_ptr<ArchiveReader> reader_;
+
+  // Listing ahead: whether this walk does it, the directories listed ahead
+  // in walk order, and the path that leads to the last of them (valid
+  // while pathAhead_ is not empty).
+  bool listAhead_ = false;
+  std::deque<Upcoming> upcoming_;
+  std::vector<Cursor> pathAhead_;
+  // A directory could not be listed ahead: no more until the walk has
+  // opened it itself.
+  bool blockedAhead_ = false;
+  std::uint64_t nextSerial_ = 0;
 };

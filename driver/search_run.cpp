@@ -151,7 +151,10 @@ void Application::startScanAhead() {
   if (threads <= 1 || settings().executeCommands) return;
   std::vector<TextValueFilter*> filters = ScanAhead::contentFilters(searchCriteria().chain());
   if (filters.empty() || filters.size() > kMostContentFilters) return;
-  scanAhead_ = std::make_unique<ScanAhead>(std::move(filters), threads - 1, 8 * threads);
+  // As many workers as threads: the walk's thread lists, prints and mostly
+  // waits, scanning only what no worker has begun. Woken per batch, the
+  // workers need a window of a few dozen files each.
+  scanAhead_ = std::make_unique<ScanAhead>(std::move(filters), threads, 32 * threads);
   search_->scanAhead = scanAhead_.get();
   searchCriteria().setScanAhead(scanAhead_.get());
 }

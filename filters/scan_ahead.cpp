@@ -36,6 +36,7 @@ struct ScanAhead::Scan {
 
 struct ScanAhead::Job {
   enum State : int { kQueued, kRunning, kDone, kWalker };
+  std::uint64_t directory = 0;
   std::size_t entry = 0;
   std::string name;
   bool knownRegular = false;
@@ -87,14 +88,16 @@ class ScanAhead::Recorder : public ScanObserver {
 };
 
 ScanAhead::ScanAhead(std::vector<TextValueFilter*> filters, unsigned workers, std::size_t window)
-    : filters_(std::move(filters)), window_(std::max<std::size_t>(window, 1)) {
+    : filters_(std::move(filters)),
+      window_(std::max<std::size_t>(window, 1)),
+      wakeBatch_(std::max<std::size_t>(window_ / 4, 1)) {
   workers = std::max(workers, 1U);
   threads_.reserve(workers);
   for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
 }
 
 ScanAhead::~ScanAhead() {
-  endDirectory();
+  cancelAll();
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     quit_ = true;
@@ -132,35 +135,47 @@ std::vector<TextValueFilter*> ScanAhead::contentFilters(const Filter& filter) {
   return unique;
 }
 
-void ScanAhead::beginDirectory(int directoryFd) {
-  endDirectory();
-  directoryFd_ = directoryFd;
-}
-
-void ScanAhead::offer(std::size_t entry, std::string_view name, bool knownRegular) {
+void ScanAhead::offer(std::uint64_t directory, int directoryFd, std::size_t entry,
+                      std::string_view name, bool knownRegular) {
   auto job = std::make_shared<Job>();
+  job->directory = directory;
   job->entry = entry;
   job->name.assign(name);
   job->knownRegular = knownRegular;
-  job->directoryFd = directoryFd_;
+  job->directoryFd = directoryFd;
   job->scans.resize(filters_.size());
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     jobs_.push_back(std::move(job));
-    wake = sleepers_ > 0;
+    // A sleeping worker is woken for a batch of files, not for each: woken
+    // for every file the walk's thread lets into a full window, it would
+    // sleep again after each, at the cost of two context switches a file.
+    // Files no worker has begun are scanned by the walk's thread anyway.
+    if (sleepers_ > 0 && ++offeredWhileAsleep_ >= wakeBatch_) {
+      offeredWhileAsleep_ = 0;
+      wake = true;
+    }
   }
   if (wake) workAvailable_.notify_one();
 }
 
-void ScanAhead::select(std::size_t entry) {
+void ScanAhead::retire(std::shared_ptr<Job> job) {
+  job->cancelled = true;
+  if (job->state.load() == Job::kRunning) retired_.push_back(std::move(job));
+}
+
+void ScanAhead::select(std::uint64_t directory, std::size_t entry) {
   release();
   std::lock_guard<std::mutex> lock(queueMutex_);
-  while (!jobs_.empty() && jobs_.front()->entry < entry) {
-    jobs_.front()->cancelled = true;
+  auto before = [&](const Job& job) {
+    return job.directory < directory || (job.directory == directory && job.entry < entry);
+  };
+  while (!jobs_.empty() && before(*jobs_.front())) {
+    retire(std::move(jobs_.front()));
     jobs_.pop_front();
   }
-  if (!jobs_.empty() && jobs_.front()->entry == entry) {
+  if (!jobs_.empty() && jobs_.front()->directory == directory && jobs_.front()->entry == entry) {
     current_ = std::move(jobs_.front());
     jobs_.pop_front();
   }
@@ -168,21 +183,31 @@ void ScanAhead::select(std::size_t entry) {
 
 void ScanAhead::release() {
   if (!current_) return;
-  current_->cancelled = true;
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  retire(std::move(current_));
   current_.reset();
 }
 
-void ScanAhead::endDirectory() {
+void ScanAhead::endDirectory(std::uint64_t directory) {
   release();
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
-    for (const std::shared_ptr<Job>& job : jobs_) job->cancelled = true;
-    jobs_.clear();
+    while (!jobs_.empty() && jobs_.front()->directory <= directory) {
+      retire(std::move(jobs_.front()));
+      jobs_.pop_front();
+    }
   }
-  // The descriptor may close once no worker reads through it.
-  for (unsigned busy = running_.load(); busy != 0; busy = running_.load()) running_.wait(busy);
-  directoryFd_ = -1;
+  // Their descriptors may close once no worker reads through them; a
+  // cancelled scan ends after its chunk.
+  for (const std::shared_ptr<Job>& job : retired_) {
+    for (std::uint32_t seen = job->progress.load(std::memory_order_acquire);
+         job->state.load() == Job::kRunning; seen = job->progress.load(std::memory_order_acquire))
+      job->progress.wait(seen);
+  }
+  retired_.clear();
 }
+
+void ScanAhead::cancelAll() { endDirectory(UINT64_MAX); }
 
 void ScanAhead::settle() {
   for (;;) {
@@ -193,6 +218,7 @@ void ScanAhead::settle() {
       if (current_ && current_->state == Job::kQueued) queued = true;
     }
     if (!queued && running_.load() == 0) return;
+    workAvailable_.notify_all();
     std::this_thread::yield();
   }
 }
@@ -257,7 +283,7 @@ void ScanAhead::waitFor(Job& job, Ready ready) {
 }
 
 std::optional<bool> ScanAhead::take(TextValueFilter& filter, const FoundItem& item) {
-  if (!current_ || item.inArchive() || item.directoryFd != directoryFd_ ||
+  if (!current_ || item.inArchive() || item.directoryFd != current_->directoryFd ||
       item.name != current_->name)
     return std::nullopt;
   const auto it = std::find(filters_.begin(), filters_.end(), &filter);

@@ -1,21 +1,25 @@
 // ScanAhead: content scans of upcoming files on worker threads, while the
-// walk goes on. The walk offers the files of the directory being listed that
-// the text filter may be asked about, in listing order; a fixed window of
-// them ahead of the entry being judged is scanned by the workers, each
-// worker with its own chunk buffer. When the criteria ask a TextValueFilter
-// about the entry whose scan a worker has begun, the filter takes the scan
-// from here instead of reading the file itself: the reports the scan made
-// (open failed, begun, each chunk with its byte count, ended) are replayed,
-// on the walk's thread, to the filter's own observer and so to the progress
-// sink, in the order and number a scan on the walk's thread would have made
-// them. A nonzero answer to a chunk report ends the scan there with the
-// result up to that chunk, just as it would have. A file no worker has begun
-// yet is scanned by the walk's thread itself, as without workers.
+// walk goes on. The walk offers, in walk order, the files that the text
+// filter may be asked about: those of the directory being listed and of the
+// directories it has listed ahead of it. A fixed window of them ahead of
+// the entry being judged is scanned by the workers, each worker with its
+// own chunk buffer. When the criteria ask a TextValueFilter about the entry
+// whose scan a worker has begun, the filter takes the scan from here
+// instead of reading the file itself: the reports the scan made (open
+// failed, begun, each chunk with its byte count, ended) are replayed, on the
+// walk's thread, to the filter's own observer and so to the progress sink,
+// in the order and number a scan on the walk's thread would have made them.
+// A nonzero answer to a chunk report ends the scan there with the result up
+// to that chunk, just as it would have. A file no worker has begun yet is
+// scanned by the walk's thread itself, as without workers.
 //
-// Results nobody asks for (the walk stopped or skipped the rest of the
-// directory, another filter decided first) are cancelled: the worker stops
-// after the chunk it is reading. The directory's descriptor stays open until
-// endDirectory, which waits only for such a cancelled chunk.
+// Each offered file names its directory by a number that grows in walk
+// order, and its entry in that directory's listing. Results nobody asks for
+// (the walk stopped or skipped, another filter decided first, a directory
+// listed ahead is not entered after all) are cancelled: the worker stops
+// after the chunk it is reading. A directory's descriptor must stay open
+// until endDirectory (or cancelAll) has dealt with its files, which waits
+// only for such cancelled chunks.
 //
 // The walk's thread alone calls the public operations. Each job has its own
 // lock shared by one worker and the walk's thread; the queue's lock is taken
@@ -56,21 +60,25 @@ class ScanAhead {
   ScanAhead(const ScanAhead&) = delete;
   ScanAhead& operator=(const ScanAhead&) = delete;
 
-  // A directory's listing begins; directoryFd stays open until endDirectory.
-  void beginDirectory(int directoryFd);
   // Room for another file in the window.
-  bool wantsMore() const { return directoryFd_ >= 0 && jobs_.size() < window_; }
-  // A file of the listing, at index entry, that may be tested. Entries are
-  // offered in increasing order.
-  void offer(std::size_t entry, std::string_view name, bool knownRegular);
-  // The walk is about to judge entry: earlier scans are cancelled, and the
-  // scan of this one (if any) is the one take answers from.
-  void select(std::size_t entry);
+  bool wantsMore() const { return jobs_.size() < window_; }
+  // A file that may be tested: entry entry of the listing of directory
+  // (numbered in walk order), opened as name relative to directoryFd.
+  // Files are offered in walk order.
+  void offer(std::uint64_t directory, int directoryFd, std::size_t entry, std::string_view name,
+             bool knownRegular);
+  // The walk is about to judge entry of directory: earlier scans are
+  // cancelled, and the scan of this one (if any) is the one take answers
+  // from.
+  void select(std::uint64_t directory, std::size_t entry);
   // The entry is judged: whatever of its scan was not asked for is cancelled.
   void release();
-  // Cancels every scan of the directory and waits until no worker uses its
-  // descriptor.
-  void endDirectory();
+  // The walk is done with the files of directory and of those before it:
+  // their scans are cancelled, and once this returns no worker uses their
+  // descriptors.
+  void endDirectory(std::uint64_t directory);
+  // Cancels every scan offered; no worker uses any descriptor afterwards.
+  void cancelAll();
 
   // The result of filter's scan of item when a worker has begun it, its
   // reports replayed to the filter; nullopt when the caller must scan.
@@ -83,10 +91,11 @@ class ScanAhead {
   // Tests: chunks the workers have read so far.
   std::uint64_t chunksRead() const { return chunksRead_.load(std::memory_order_relaxed); }
 
-  // The threads that scan contents (the walk's own included) for a machine
-  // with cores processors and the setting text (nullopt when unset): the
-  // setting when it is a number 1 to 64, otherwise the cores, at most 8.
-  // 1 means the walk's thread alone.
+  // The threads that scan contents for a machine with cores processors and
+  // the setting text (nullopt when unset): the setting when it is a number
+  // 1 to 64, otherwise the cores, at most 8. 1 means the walk's thread
+  // alone; more means that many workers, the walk's thread scanning only
+  // what none of them has begun.
   static unsigned threadCount(unsigned cores, const std::optional<std::string>& setting);
   // The content filters within filter (a filter list is searched through),
   // in the order they are asked.
@@ -102,11 +111,18 @@ class ScanAhead {
   template <class Ready>
   static void waitFor(Job& job, Ready ready);
   bool replayChunks(TextValueFilter& filter, const FoundItem& item, Job& job, Scan& scan);
+  // A job out of the queue: cancelled, and kept until it ends if a worker
+  // is scanning it. Called with the queue's lock held.
+  void retire(std::shared_ptr<Job> job);
 
   std::vector<TextValueFilter*> filters_;
   std::size_t window_;
-  int directoryFd_ = -1;
+  // Files offered while a worker sleeps before one is woken.
+  std::size_t wakeBatch_;
   std::shared_ptr<Job> current_;
+  // Cancelled jobs a worker may still be scanning; endDirectory waits for
+  // them before their descriptors may close.
+  std::vector<std::shared_ptr<Job>> retired_;
   std::size_t taken_ = 0;
 
   // The queue: offered jobs in entry order. Workers take the last one no
@@ -116,8 +132,9 @@ class ScanAhead {
   std::condition_variable workAvailable_;
   std::deque<std::shared_ptr<Job>> jobs_;
   unsigned sleepers_ = 0;
+  std::size_t offeredWhileAsleep_ = 0;
   bool quit_ = false;
-  // Jobs a worker is scanning; endDirectory waits for 0.
+  // Jobs a worker is scanning (for settle).
   std::atomic<unsigned> running_{0};
   std::atomic<std::uint64_t> chunksRead_{0};
   std::vector<std::thread> threads_;

@@ -79,14 +79,14 @@ class ScanAheadTest : public ::testing::Test {
     sink.chunks = 0;
     criteria.setScanAhead(ahead);
     if (ahead != nullptr) {
-      ahead->beginDirectory(listing.fd());
-      for (std::size_t i = 0; i < names.size(); ++i) ahead->offer(i, names[i], true);
+      for (std::size_t i = 0; i < names.size(); ++i)
+        ahead->offer(0, listing.fd(), i, names[i], true);
       ahead->settle();
     }
     std::vector<bool> results;
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (std::find(skip.begin(), skip.end(), i) != skip.end()) continue;
-      if (ahead != nullptr) ahead->select(i);
+      if (ahead != nullptr) ahead->select(0, i);
       FoundItem item;
       item.directoryFd = listing.fd();
       item.name = names[i];
@@ -94,7 +94,7 @@ class ScanAheadTest : public ::testing::Test {
       results.push_back(group.accepts(item));
       if (ahead != nullptr) ahead->release();
     }
-    if (ahead != nullptr) ahead->endDirectory();
+    if (ahead != nullptr) ahead->endDirectory(0);
     criteria.setScanAhead(nullptr);
     return results;
   }
@@ -149,14 +149,13 @@ TEST_F(ScanAheadTest, StopAnswerEndsTheReplayWhereTheWalkWouldStop) {
 TEST_F(ScanAheadTest, ScansAreTakenOnlyForTheirEntryAndFilter) {
   ScanAhead ahead({&needle}, 1, 4);
   criteria.setScanAhead(&ahead);
-  ahead.beginDirectory(listing.fd());
-  ahead.offer(0, names[0], true);
-  ahead.offer(3, names[3], true);
+  ahead.offer(0, listing.fd(), 0, names[0], true);
+  ahead.offer(0, listing.fd(), 3, names[3], true);
   ahead.settle();
   FoundItem item;
   item.directoryFd = listing.fd();
   item.name = names[3];
-  ahead.select(3);  // 0 is passed over
+  ahead.select(0, 3);  // 0 is passed over
   EXPECT_TRUE(needle.accepts(item));
   EXPECT_TRUE(other.accepts(item));  // not offered for this filter: scanned here
   EXPECT_EQ(1u, ahead.takenCount());
@@ -165,7 +164,7 @@ TEST_F(ScanAheadTest, ScansAreTakenOnlyForTheirEntryAndFilter) {
   ahead.release();
   item.name = names[3];
   EXPECT_FALSE(ahead.take(needle, item).has_value());
-  ahead.endDirectory();
+  ahead.endDirectory(0);
   criteria.setScanAhead(nullptr);
 }
 
@@ -177,15 +176,52 @@ TEST_F(ScanAheadTest, UnneededScanIsCancelledNotWaitedFor) {
   platform::DirectoryListing fresh;
   ASSERT_TRUE(fresh.open(tree.path("d")));
   ScanAhead ahead({&needle}, 1, 4);
-  ahead.beginDirectory(fresh.fd());
-  ahead.offer(0, "huge.dat", true);
+  ahead.offer(0, fresh.fd(), 0, "huge.dat", true);
   while (ahead.chunksRead() == 0) std::this_thread::yield();
-  ahead.endDirectory();
+  ahead.endDirectory(0);
   const std::uint64_t read = ahead.chunksRead();
   EXPECT_LT(read, kChunks / 2);
   // Ended: nothing is read afterwards.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(read, ahead.chunksRead());
+}
+
+// Files of later directories are offered before the walk gets there: ending
+// one directory cancels its own scans and earlier ones, never a later
+// directory's, whose scans are then taken as usual.
+TEST_F(ScanAheadTest, EndingADirectoryKeepsTheScansOfLaterOnes) {
+  group.setOwnsMembers(false);
+  group.addFilter(&needle);
+  platform::DirectoryListing second;
+  ASSERT_TRUE(second.open(tree.path("d")));  // another descriptor, as a later directory
+  ScanAhead ahead({&needle}, 2, 64);
+  criteria.setScanAhead(&ahead);
+  ahead.offer(1, listing.fd(), 0, names[0], true);
+  ahead.offer(1, listing.fd(), 1, names[1], true);
+  ahead.offer(2, second.fd(), 0, names[0], true);
+  ahead.offer(2, second.fd(), 3, names[3], true);
+  ahead.settle();
+  FoundItem item;
+  item.knownRegular = true;
+  item.directoryFd = listing.fd();
+  item.name = names[1];
+  ahead.select(1, 1);
+  EXPECT_FALSE(group.accepts(item));  // "hay 1"
+  ahead.endDirectory(1);
+  EXPECT_EQ(1u, ahead.takenCount());
+  // The same name in the other directory: only its own scan answers.
+  item.directoryFd = second.fd();
+  item.name = names[0];
+  ahead.select(2, 0);
+  EXPECT_TRUE(group.accepts(item));  // "a needle 0"
+  EXPECT_EQ(2u, ahead.takenCount());
+  ahead.select(2, 3);
+  item.name = names[3];
+  item.directoryFd = listing.fd();  // not the descriptor it was offered with
+  EXPECT_TRUE(group.accepts(item));
+  EXPECT_EQ(2u, ahead.takenCount());
+  ahead.cancelAll();
+  criteria.setScanAhead(nullptr);
 }
 
 TEST(ScanAheadSetup, ThreadCountAndContentFilters) {

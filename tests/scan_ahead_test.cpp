@@ -52,6 +52,22 @@ class ScanAheadRun : public ::testing::Test {
     }
     ASSERT_EQ(0, ::mkfifo(tree.path("d1/pipe").c_str(), 0644));
     tree.symlink("d2/link.txt", "f101.txt");
+    // Many small directories, nested and some empty, read ahead of the walk
+    // and offered to the workers before the walk gets to them; a few large
+    // files among them, a hidden one and a chain with nothing but
+    // directories.
+    for (int d = 0; d < 40; ++d) {
+      const std::string dir = "w/a" + std::to_string(d % 4) + "/b" + std::to_string(d) + "/";
+      for (int i = 0; i < d % 4; ++i) {
+        const std::string n = std::to_string(d * 10 + i);
+        tree.file(dir + "g" + n + ".txt", (d + i) % 3 == 0 ? "needle " + n : "other " + n);
+      }
+      if (d % 9 == 4) tree.file(dir + "large.dat", std::string(70000 + d, 'y') + "needle");
+      if (d % 5 == 2) tree.dir(dir + "empty");
+    }
+    for (int k = 0; k < 4; ++k) tree.file("w/a" + std::to_string(k) + "/top.txt", "needle top");
+    tree.file("w/a1/c/d/e/f/g/deep.txt", "needle");
+    tree.file("w/.h/hidden.txt", "needle other");
   }
 
   testkit::RunResult run(const std::vector<std::string>& args, const char* threads) {
@@ -76,6 +92,8 @@ TEST_F(ScanAheadRun, WorkersPrintWhatOneThreadPrints) {
       {"C:\\*.*", "/$other", "/s-100", "/fp"},
       {"C:\\*.*", "/$needle", "/$other", "/fp", "/fs!"},
       {"CD:\\*.*", "/$=#40000other", "/fp"},
+      {"C:\\w\\*.*", "/$needle", "/g3", "/fp"},
+      {"C:\\w\\*.txt", "/$needle", "/1", "/fp"},
   };
   for (const std::vector<std::string>& args : cases) {
     std::string label;
@@ -91,7 +109,9 @@ TEST_F(ScanAheadRun, WorkersPrintWhatOneThreadPrints) {
 }
 
 // The pager's prompt between entries, a skip of the drive and ESC: the
-// same screens, found lines and summaries with workers as without.
+// same screens, found lines and summaries with workers as without. The
+// progress meter is off in these runs: it is drawn on a clock, which a slow
+// (sanitizer) build on a busy machine does not keep.
 TEST_F(ScanAheadRun, KeysBetweenEntriesActAsWithOneThread) {
   const char kPrompt[] = "<ESC> quit; other to continue";
   const std::vector<std::string> scripts[] = {{" ", "s", "n"}, {" ", "\x1b"}};
@@ -103,7 +123,7 @@ TEST_F(ScanAheadRun, KeysBetweenEntriesActAsWithOneThread) {
       RunOptions options;
       options.env["QRYDRIVES"] = "C:=" + tree.root() + ";D:=" + tree.path("d2");
       options.env["QRYTHREADS"] = threads;
-      PtySession pty({"CD:\\*.*", "/$needle,other", "/p4", "/m!", "/fp"}, options);
+      PtySession pty({"CD:\\*.*", "/$needle,other", "/p4", "/m!", "/fm!", "/fp"}, options);
       for (const std::string& key : keys) {
         ASSERT_TRUE(pty.expect(kPrompt)) << threads << pty.screen();
         pty.send(key);
@@ -114,6 +134,37 @@ TEST_F(ScanAheadRun, KeysBetweenEntriesActAsWithOneThread) {
     EXPECT_NE(-1, exitCodes[0]) << screens[0];
     EXPECT_EQ(exitCodes[0], exitCodes[1]);
     EXPECT_EQ(screens[0], screens[1]);
+  }
+}
+
+// The arrows read between entries skip the rest of a directory (Down) or
+// also its subdirectories (Up): the directories read ahead are dropped and
+// the same entries are found as with one thread.
+TEST_F(ScanAheadRun, SkipKeysDropWhatWasReadAheadAsOneThreadWould) {
+  const char kPrompt[] = "<ESC> quit; other to continue";
+  for (const char* arrow : {"\x1b[A", "\x1b[B"}) {
+    // Paused at w\a0\top.txt, whose directory's subdirectories were read
+    // ahead, and further on.
+    for (const char* pause : {"/p2", "/p9"}) {
+      std::string screens[2];
+      int exitCodes[2] = {0, 0};
+      int slot = 0;
+      for (const char* threads : {"1", "4"}) {
+        RunOptions options;
+        options.env["QRYDRIVES"] = "C:=" + tree.path("w");
+        options.env["QRYTHREADS"] = threads;
+        PtySession pty({"C:\\*.*", "/$needle,other", pause, "/fm!", "/fp"}, options);
+        ASSERT_TRUE(pty.expect(kPrompt)) << threads << pty.screen();
+        // "n" answers the prompt; the arrow is read by the key check after
+        // the entry found.
+        pty.send(std::string("n") + arrow);
+        exitCodes[slot] = pty.wait();
+        screens[slot++] = withoutElapsed(pty.screen());
+      }
+      EXPECT_NE(-1, exitCodes[0]) << screens[0];
+      EXPECT_EQ(exitCodes[0], exitCodes[1]) << arrow + 1 << pause;
+      EXPECT_EQ(screens[0], screens[1]) << arrow + 1 << pause;
+    }
   }
 }
 
