@@ -190,8 +190,7 @@ TEST_F(ScanAheadTest, UnneededScanIsCancelledNotWaitedFor) {
 // one directory cancels its own scans and earlier ones, never a later
 // directory's, whose scans are then taken as usual.
 TEST_F(ScanAheadTest, EndingADirectoryKeepsTheScansOfLaterOnes) {
-  group.setOwnsMembers(false);
-  group.addFilter(&needle);
+  group.addFilter(std::move(needleOwned));
   platform::DirectoryListing second;
   ASSERT_TRUE(second.open(tree.path("d")));  // another descriptor, as a later directory
   ScanAhead ahead({&needle}, 2, 64);
