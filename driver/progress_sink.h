@@ -10,11 +10,15 @@
 
 #include "core/scan_observer.h"
 
+struct RunStatistics;
+struct Settings;
+
 class ProgressSink : public ScanObserver {
  public:
+  // The counters go to stats; the meter moves when settings show it.
   // keyCheck reads the keyboard between chunks of a scan; nonzero asks the
   // scan to stop.
-  explicit ProgressSink(std::function<int()> keyCheck);
+  ProgressSink(RunStatistics& stats, const Settings& settings, std::function<int()> keyCheck);
 
   // Kind 0 code 0: a file failed to open. Kind 1 code 0: a member failed to
   // be extracted. Kind 2: scan progress (code 0 failed, 4 begins, 5 a chunk
@@ -28,6 +32,8 @@ class ProgressSink : public ScanObserver {
  private:
   void countNotScanned();
 
+  RunStatistics& stats_;
+  const Settings& settings_;
   std::function<int()> keyCheck_;
   bool scannedCounted_ = false;
   bool notScannedCounted_ = false;
