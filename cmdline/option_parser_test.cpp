@@ -405,9 +405,6 @@ std::string gBuildOrder;
 
 class AcceptEverything : public Filter {
  public:
-  std::uint16_t hashKey() const override { return 0; }
-  bool equalTo(const Object& other) const override { return &other == this; }
-  void writeTo(std::ostream& out) const override { out << "all"; }
   bool test(const FoundItem& /*item*/) override { return true; }
 };
 
@@ -418,7 +415,7 @@ class RecordingSwitch : public OptionFilter {
     gBuildOrder += letter();
     LumString value = readArgument();
     if (value.isNull()) return 0;
-    list_.addFilter(new AcceptEverything);
+    list_.addFilter(std::make_unique<AcceptEverything>());
     description_ = LumString(std::string(1, letter())) + "=" + value + (describing() ? "+" : "-");
     return list_.count();
   }

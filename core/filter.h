@@ -1,30 +1,24 @@
-// Filter: the abstract base of every filter that judges a found item. The
+// Filter: the interface of every filter that judges a found item. The
 // search, and the lists that combine filters, only ever call accepts(); each
-// concrete filter supplies test() and the root protocol's hashKey, equalTo
-// and writeTo. A filter holds no reference to the item after the call.
+// concrete filter supplies test(). A filter holds no reference to the item
+// after the call.
 //
 // negated inverts the answer of test(); it is set by a leading "!" on a
 // filter element, by a switch that excludes, and by FilterList::addList when
 // it hands on the single member of a negated list.
 #pragma once
 
-#include <cstdint>
-
-#include "core/object.h"
-
 struct FoundItem;
 
-class Filter : public Object {
+class Filter {
  public:
   Filter() = default;
-  ~Filter() override;
-
-  std::uint16_t classNumber() const override { return 272; }
-  const char* className() const override { return nullptr; }
-  bool sortable() const override { return true; }
+  Filter(const Filter&) = default;
+  Filter& operator=(const Filter&) = default;
+  virtual ~Filter();
 
   // test(item), inverted when negated is set.
-  virtual bool accepts(const FoundItem& item) { return test(item) != negated; }
+  bool accepts(const FoundItem& item) { return test(item) != negated; }
   // The filter's own judgement, without negated. Not const: the content
   // filter counts and extracts files as it tests them.
   virtual bool test(const FoundItem& item) = 0;

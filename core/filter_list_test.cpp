@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "core/found_item.h"
@@ -25,9 +24,6 @@ class Probe : public Filter {
     if (log_) *log_ += name_;
     return answer_;
   }
-  std::uint16_t hashKey() const override { return 0; }
-  bool equalTo(const Object&) const override { return false; }
-  void writeTo(std::ostream& out) const override { out << name_; }
 
  private:
   std::string name_;
@@ -46,9 +42,6 @@ class NameIs : public Filter {
     if (alive_) --*alive_;
   }
   bool test(const FoundItem& item) override { return item.name == name_; }
-  std::uint16_t hashKey() const override { return 0; }
-  bool equalTo(const Object&) const override { return false; }
-  void writeTo(std::ostream& out) const override { out << name_; }
 
  private:
   std::string name_;
@@ -84,7 +77,7 @@ TEST(FilterList, CombinesWithAndOrAndShortCircuits) {
     std::string log;
     FilterList list(c.negated, c.anyMode);
     for (int i = 0; c.answers[i] != '\0'; ++i)
-      list.addFilter(new Probe(std::to_string(i), c.answers[i] == 't', &log));
+      list.addFilter(std::make_unique<Probe>(std::to_string(i), c.answers[i] == 't', &log));
     EXPECT_EQ(list.accepts(item), c.expected);
     EXPECT_EQ(log, c.asked);
     EXPECT_EQ(list.count(), std::string(c.answers).size());
@@ -93,10 +86,10 @@ TEST(FilterList, CombinesWithAndOrAndShortCircuits) {
 
 TEST(FilterList, MembersApplyTheirOwnNegation) {
   FilterList list(false, false);
-  auto* notA = new NameIs("a");
+  auto notA = std::make_unique<NameIs>("a");
   notA->negated = true;
-  list.addFilter(notA);
-  list.addFilter(new NameIs("b"));
+  list.addFilter(std::move(notA));
+  list.addFilter(std::make_unique<NameIs>("b"));
   EXPECT_TRUE(list.accepts(named("b")));
   EXPECT_FALSE(list.accepts(named("a")));
   EXPECT_FALSE(list.accepts(named("c")));
@@ -107,9 +100,11 @@ TEST(FilterList, AddListOfOneMemberAddsThatMember) {
     SCOPED_TRACE(negated ? "negated" : "plain");
     FilterList master(false, false);
     FilterList other(negated, true);
-    auto* a = new NameIs("a");
-    other.addFilter(a);
+    auto owned = std::make_unique<NameIs>("a");
+    NameIs* a = owned.get();
+    other.addFilter(std::move(owned));
     master.addList(other);
+    EXPECT_EQ(other.count(), 0u);
     ASSERT_EQ(master.count(), 1u);
     EXPECT_EQ(master.member(0), a);  // no list around it
     EXPECT_EQ(a->negated, negated);
@@ -118,15 +113,18 @@ TEST(FilterList, AddListOfOneMemberAddsThatMember) {
   }
 }
 
-TEST(FilterList, AddListOfSeveralAddsASharingCopy) {
+TEST(FilterList, AddListOfSeveralAddsAListHoldingThem) {
   FilterList master(false, false);
-  master.addFilter(new NameIs("x"));
+  master.addFilter(std::make_unique<NameIs>("x"));
   FilterList other(true, true);  // not (a or b)
-  auto* a = new NameIs("a");
-  auto* b = new NameIs("b");
-  other.addFilter(a);
-  other.addFilter(b);
+  auto ownedA = std::make_unique<NameIs>("a");
+  auto ownedB = std::make_unique<NameIs>("b");
+  NameIs* a = ownedA.get();
+  NameIs* b = ownedB.get();
+  other.addFilter(std::move(ownedA));
+  other.addFilter(std::move(ownedB));
   master.addList(other);
+  EXPECT_EQ(other.count(), 0u);
 
   ASSERT_EQ(master.count(), 2u);
   auto* copy = dynamic_cast<FilterList*>(master.member(0));
@@ -153,22 +151,22 @@ TEST(FilterList, AddListOfEmptyListAddsNothing) {
 
 // The way the option switches build their filters: each occurrence collects
 // its elements in an OR group, the groups go to the switch's AND list, and
-// the switch list goes to the master list. The collectors own nothing and
-// die first; the master list must end up owning every filter exactly once.
+// the switch list goes to the master list. The switch's lists die first; the
+// master list must end up owning every filter exactly once.
 TEST(FilterListOwnership, SwitchListsHandTheirFiltersToTheMaster) {
   int alive = 0;
   auto master = std::make_unique<FilterList>(false, false);
   {
     FilterList switchList(false, false);
-    switchList.setOwnsMembers(false);
     for (int occurrence = 0; occurrence < 3; ++occurrence) {
       FilterList group(false, true);
-      group.setOwnsMembers(false);
       for (int element = 0; element <= occurrence; ++element)
-        group.addFilter(new NameIs(std::to_string(occurrence) + std::to_string(element), &alive));
+        group.addFilter(
+            std::make_unique<NameIs>(std::to_string(occurrence) + std::to_string(element), &alive));
       switchList.addList(group);
     }
     master->addList(switchList);
+    EXPECT_EQ(switchList.count(), 0u);
   }
   EXPECT_EQ(alive, 6);
   // AND over the occurrences {00} & {10|11} & {20|21|22}: nothing passes,
@@ -178,24 +176,7 @@ TEST(FilterListOwnership, SwitchListsHandTheirFiltersToTheMaster) {
   EXPECT_EQ(alive, 0);
 }
 
-TEST(FilterListOwnership, OwningSourceHandsItsMembersOn) {
-  for (int members : {1, 2}) {
-    SCOPED_TRACE(members);
-    int alive = 0;
-    auto master = std::make_unique<FilterList>(false, false);
-    {
-      FilterList owning(false, true);
-      for (int i = 0; i < members; ++i) owning.addFilter(new NameIs("a", &alive));
-      master->addList(owning);
-    }
-    EXPECT_EQ(alive, members);
-    EXPECT_TRUE(master->accepts(named("a")));
-    master.reset();
-    EXPECT_EQ(alive, 0);
-  }
-}
-
-TEST(FilterListOwnership, HandingOnTwiceSharesWithoutOwningTwice) {
+TEST(FilterListOwnership, HandingOnTwiceAddsNothingTheSecondTime) {
   for (int members : {1, 2}) {
     SCOPED_TRACE(members);
     int alive = 0;
@@ -203,11 +184,11 @@ TEST(FilterListOwnership, HandingOnTwiceSharesWithoutOwningTwice) {
     auto second = std::make_unique<FilterList>(false, false);
     {
       FilterList source(false, true);
-      source.setOwnsMembers(false);
-      for (int i = 0; i < members; ++i) source.addFilter(new NameIs("a", &alive));
+      for (int i = 0; i < members; ++i) source.addFilter(std::make_unique<NameIs>("a", &alive));
       first->addList(source);
       second->addList(source);
     }
+    EXPECT_EQ(second->count(), 0u);
     second.reset();
     EXPECT_EQ(alive, members);
     EXPECT_TRUE(first->accepts(named("a")));
@@ -216,68 +197,31 @@ TEST(FilterListOwnership, HandingOnTwiceSharesWithoutOwningTwice) {
   }
 }
 
-TEST(FilterListOwnership, CopyIsAViewThatOwnsNothing) {
+TEST(FilterListOwnership, FiltersNeverHandedOnDieWithTheirList) {
   int alive = 0;
-  auto original = std::make_unique<FilterList>(true, true);
-  original->addFilter(new NameIs("a", &alive));
-  original->addFilter(new NameIs("b", &alive));
   {
-    FilterList copy(*original);
-    EXPECT_TRUE(copy.negated);
-    EXPECT_TRUE(copy.anyMode());
-    EXPECT_EQ(copy.member(0), original->member(0));
-    EXPECT_FALSE(copy.accepts(named("a")));
-    copy.addFilter(new NameIs("c", &alive));  // added to the copy: the copy's own
+    FilterList list(false, false);
+    list.addFilter(std::make_unique<NameIs>("a", &alive));
+    list.addFilter(nullptr);  // ignored
+    EXPECT_EQ(list.count(), 1u);
   }
-  EXPECT_EQ(alive, 2);
-  original.reset();
   EXPECT_EQ(alive, 0);
 }
 
-TEST(FilterListOwnership, CollectorNeverDeletes) {
-  int alive = 0;
-  NameIs onStack("a", &alive);
-  {
-    FilterList collector(false, false);
-    collector.setOwnsMembers(false);
-    collector.addFilter(&onStack);
-    EXPECT_TRUE(collector.accepts(named("a")));
-  }
-  EXPECT_EQ(alive, 1);
-
-  auto* adopted = new NameIs("b", &alive);
-  {
-    FilterList list(false, false);
-    list.setOwnsMembers(false);
-    list.addFilter(adopted);
-    list.setOwnsMembers(true);  // takes over what it holds
-  }
-  EXPECT_EQ(alive, 1);
-}
-
-TEST(FilterListOwnership, AddingAListToItself) {
+TEST(FilterListOwnership, AddingAListToItselfChangesNothing) {
   for (int members : {1, 2}) {
     SCOPED_TRACE(members);
     int alive = 0;
     {
-      FilterList list(false, true);
-      for (int i = 0; i < members; ++i) list.addFilter(new NameIs("a", &alive));
+      FilterList list(true, true);
+      for (int i = 0; i < members; ++i) list.addFilter(std::make_unique<NameIs>("a", &alive));
       list.addList(list);
-      EXPECT_EQ(list.count(), static_cast<std::size_t>(members) + 1);
-      EXPECT_TRUE(list.accepts(named("a")));
+      EXPECT_EQ(list.count(), static_cast<std::size_t>(members));
+      EXPECT_FALSE(list.accepts(named("a")));
+      EXPECT_FALSE(list.member(0)->negated);
     }
     EXPECT_EQ(alive, 0);
   }
-}
-
-TEST(FilterList, WritesItsMembersForDiagnostics) {
-  FilterList list(false, true);
-  list.addFilter(new Probe("a", true));
-  list.addFilter(new Probe("b", true));
-  std::ostringstream out;
-  out << list;
-  EXPECT_EQ(out.str(), "\n{1, b, a}\n");
-  EXPECT_FALSE(list.equalTo(list));
 }
 
 }  // namespace

@@ -12,9 +12,6 @@ class Fixed : public Filter {
  public:
   explicit Fixed(bool answer) : answer_(answer) {}
   bool test(const FoundItem&) override { return answer_; }
-  std::uint16_t hashKey() const override { return 0; }
-  bool equalTo(const Object&) const override { return false; }
-  void writeTo(std::ostream&) const override {}
 
  private:
   bool answer_;

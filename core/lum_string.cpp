@@ -46,7 +46,7 @@ LumString takeToken(std::string_view text, std::string_view delimiters,
 }  // namespace
 
 LumString::LumString(const LumString& other)
-    : Object(other), text_(other.view()), null_(other.null_) {}
+    : text_(other.view()), null_(other.null_) {}
 
 LumString::LumString(const char* text) {
   if (text != nullptr) {
@@ -73,7 +73,7 @@ LumString& LumString::operator=(const LumString& other) {
     null_ = true;
     return *this;
   }
-  if (!null_ && isSameValue(other)) return *this;
+  if (equals(other)) return *this;
   // std::string reuses its buffer when the capacity allows, which covers the
   // equal-length case without a new allocation.
   text_.assign(other.view());
@@ -104,32 +104,10 @@ std::string_view LumString::view() const {
 
 LumString::Pos LumString::length() const { return view().size(); }
 
-std::uint16_t LumString::hashKey() const {
-  std::uint16_t h = 0;
-  for (char c : view()) {
-    auto widened = static_cast<std::uint16_t>(
-        static_cast<std::int16_t>(static_cast<signed char>(c)));
-    h ^= widened;
-    h = static_cast<std::uint16_t>((h << 1) | (h >> 15));
-  }
-  return h;
+bool LumString::equals(const LumString& other) const {
+  if (null_ || other.null_) return false;
+  return view() == other.view();
 }
-
-bool LumString::equalTo(const Object& other) const {
-  const auto* o = dynamic_cast<const LumString*>(&other);
-  if (o == nullptr || null_ || o->null_) return false;
-  return view() == o->view();
-}
-
-bool LumString::precedes(const Object& other) const {
-  if (null_) return true;
-  const auto* o = dynamic_cast<const LumString*>(&other);
-  if (o == nullptr || o->null_) return false;
-  // string_view compares as unsigned bytes via char_traits<char>::compare.
-  return view().compare(o->view()) < 0;
-}
-
-void LumString::writeTo(std::ostream& out) const { out << view(); }
 
 char& LumString::charAt(Pos i) {
   // Position length + 1 is the terminator: writing NUL there changes nothing

@@ -11,9 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/object.h"
-
-class LumString : public Object {
+class LumString {
  public:
   using Pos = std::size_t;
 
@@ -29,18 +27,10 @@ class LumString : public Object {
   LumString& operator=(const LumString& other);
   LumString& operator=(LumString&& other) noexcept = default;
   LumString& operator=(const char* text);
-  ~LumString() override = default;
+  // Virtual while the pattern classes derive from it.
+  virtual ~LumString() = default;
 
   static LumString null() { return LumString(); }
-
-  // Root protocol.
-  std::uint16_t classNumber() const override { return 257; }
-  const char* className() const override { return "LumString"; }
-  std::uint16_t hashKey() const override;
-  bool equalTo(const Object& other) const override;
-  bool sortable() const override { return true; }
-  void writeTo(std::ostream& out) const override;
-  bool precedes(const Object& other) const override;
 
   // Queries.
   Pos length() const;
@@ -68,8 +58,9 @@ class LumString : public Object {
   // the first non-digit, 0 if none); saturates instead of wrapping around.
   long toLong() const;
   long long toLongLong() const;
-  bool equals(const LumString& other) const { return equalTo(other); }
-  bool equals(const char* text) const { return equalTo(LumString(text)); }
+  // Never true when either side is null, not even for two nulls.
+  bool equals(const LumString& other) const;
+  bool equals(const char* text) const { return equals(LumString(text)); }
   bool contains(char c) const { return indexOf(c) != 0; }
 
   // New strings.

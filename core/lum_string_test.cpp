@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -183,7 +182,6 @@ TEST(LumString, CharAtWritesStayInside) {
   s.charAt(2) = '\0';  // a NUL written in shortens the string
   EXPECT_EQ(s.length(), 1u);
   EXPECT_TRUE(s.equals("a"));
-  EXPECT_EQ(s.hashKey(), LumString("a").hashKey());
   LumString copy(s);  // copies the text only
   s.charAt(2) = 'b';   // the caller puts back what it replaced
   EXPECT_EQ(s.str(), "abc");
@@ -245,39 +243,6 @@ TEST(LumString, CaseConversionTouchesAsciiOnly) {
   EXPECT_TRUE(null.upperCopy().isNull());
 }
 
-TEST(LumString, HashKey) {
-  static const struct {
-    const char* text;
-    std::uint16_t expected;
-  } cases[] = {
-      {nullptr, 0},      {"", 0},
-      {"A", 0x0082},     {"\xFF", 0xFFFF},  // bytes above 127 widen as signed
-      {"\x80", 0xFF01},  // the widened bits rotate round to bit 0
-      {"AB", 0x0180},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text ? c.text : "<null>");
-    EXPECT_EQ(LumString(c.text).hashKey(), c.expected);
-  }
-}
-
-TEST(LumString, Precedes) {
-  static const struct {
-    const char* a;
-    const char* b;
-    bool expected;
-  } cases[] = {
-      {nullptr, nullptr, true}, {nullptr, "a", true}, {"a", nullptr, false},
-      {"", "a", true},          {"a", "b", true},     {"b", "a", false},
-      {"a", "a", false},        {"a", "ab", true},    {"ab", "a", false},
-      {"a", "\x80", true},      {"\x80", "a", false},  // bytes compare unsigned
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.a ? c.a : "<null>") + " < " + (c.b ? c.b : "<null>"));
-    EXPECT_EQ(LumString(c.a).precedes(LumString(c.b)), c.expected);
-  }
-}
-
 TEST(LumString, ToLong) {
   static const struct {
     const char* text;
@@ -300,12 +265,6 @@ TEST(LumString, ToLong) {
     EXPECT_EQ(LumString(c.text).toLongLong(), c.expected);
     EXPECT_EQ(static_cast<long long>(LumString(c.text).toLong()), c.expected);
   }
-}
-
-TEST(LumString, WritesItsText) {
-  std::ostringstream out;
-  out << LumString("ab") << LumString() << LumString("");
-  EXPECT_EQ(out.str(), "ab");
 }
 
 // The tokenizer continues the most recent tokenization, whichever string

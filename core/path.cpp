@@ -31,47 +31,45 @@ bool startsWithDotComponent(std::string_view w) {
 
 }  // namespace
 
-LumString namePart(const LumString& path) { return LumString(nameView(path.view())); }
+std::string namePart(std::string_view path) { return std::string(nameView(path)); }
 
-LumString baseName(const LumString& path) {
-  std::string_view name = nameView(path.view());
-  return LumString(name.substr(0, name.find('.')));
+std::string baseName(std::string_view path) {
+  std::string_view name = nameView(path);
+  return std::string(name.substr(0, name.find('.')));
 }
 
-LumString extension(const LumString& path) {
-  std::string_view name = nameView(path.view());
+std::string extension(std::string_view path) {
+  std::string_view name = nameView(path);
   std::size_t dot = name.find('.');
-  return LumString(dot == std::string_view::npos ? "." : name.substr(dot));
+  return std::string(dot == std::string_view::npos ? "." : name.substr(dot));
 }
 
-LumString drivePart(const LumString& path) {
-  std::string_view p = path.view();
-  std::size_t colon = lastDriveColon(p);
-  return LumString(colon == std::string_view::npos ? std::string_view() : p.substr(0, colon + 1));
+std::string drivePart(std::string_view path) {
+  std::size_t colon = lastDriveColon(path);
+  return std::string(colon == std::string_view::npos ? std::string_view() : path.substr(0, colon + 1));
 }
 
-LumString dirPart(const LumString& path) {
-  std::string_view w = path.view();
+std::string dirPart(std::string_view path) {
+  std::string_view w = path;
   std::size_t colon = lastDriveColon(w);
   if (colon != std::string_view::npos) w = w.substr(colon + 1);
   std::size_t last = w.rfind(kSep);
-  if (last == std::string_view::npos) return LumString("");
+  if (last == std::string_view::npos) return std::string();
   w = w.substr(0, last + 1);
   // A relative directory part is written from the root, unless it starts at
   // a "." or ".." component, which keeps it relative.
-  if (w[0] == kSep || startsWithDotComponent(w)) return LumString(w);
-  return LumString(std::string(1, kSep) + std::string(w));
+  if (w[0] == kSep || startsWithDotComponent(w)) return std::string(w);
+  return std::string(1, kSep) + std::string(w);
 }
 
-LumString withTrailingBackslash(const LumString& path) {
-  std::string_view p = path.view();
-  if (!p.empty() && p.back() == kSep) return LumString(p);
-  return LumString(std::string(p) + kSep);
+std::string withTrailingBackslash(std::string_view path) {
+  if (!path.empty() && path.back() == kSep) return std::string(path);
+  return std::string(path) + kSep;
 }
 
-LumString setDrive(const LumString& path, int drive) {
+std::string setDrive(std::string_view path, int drive) {
   char letter = drive == 0 ? platform::currentDrive() : static_cast<char>('A' + drive);
-  std::string_view p = path.view();
+  std::string_view p = path;
   std::size_t colon = lastDriveColon(p);
   std::string r;
   if (colon == std::string_view::npos) {
@@ -84,11 +82,11 @@ LumString setDrive(const LumString& path, int drive) {
     r = std::string(p.substr(colon - 1));
   }
   r[0] = letter;
-  return LumString(r);
+  return r;
 }
 
-void normalize(LumString& path) {
-  std::string_view p = path.view();
+std::string normalized(std::string_view path) {
+  std::string_view p = path;
   char letter;
   if (p.size() >= 2 && p[1] == ':') {
     letter = upperAscii(p[0]);
@@ -131,18 +129,15 @@ void normalize(LumString& path) {
     r.append(part);
     r += kSep;
   }
-  path = LumString(r);
+  return r;
 }
 
-LumString goToDirectory(const LumString& path) {
-  LumString target(path);
-  normalize(target);
-  LumString previous(".");
-  normalize(previous);
-  if (target.isNullOrEmpty()) return previous;
-  platform::selectDrive(target.charAt(1));
-  // "C:\DOS\" is changed to as "C:\DOS"; a root keeps its backslash.
-  if (target.lastIndexOf(kSep) > 3) target.dropLast(1);
-  platform::changeDirectory(target.str());
+std::string goToDirectory(std::string_view path) {
+  std::string target = normalized(path);
+  std::string previous = normalized(".");
+  platform::selectDrive(target[0]);
+  // "C:\DOS\" is changed to as "C:\DOS"; a root ("C:\") keeps its backslash.
+  if (target.size() > 3) target.pop_back();
+  platform::changeDirectory(target);
   return previous;
 }

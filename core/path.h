@@ -10,37 +10,42 @@
 // - A colon is a drive colon only when no backslash stands before it, so
 //   "C:\logs\a:b.txt" is on C: while "ACD:*.TMP" and "*:*.BAT" keep their
 //   drive lists.
-// Positions are 1-based as in LumString. A null path counts as empty; every
-// result is a non-null string (and owns its text).
+// Every result owns its text.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "core/lum_string.h"
 
 // The text after the last backslash; with none, after the last colon; with
 // neither, the whole path.
-LumString namePart(const LumString& path);
+std::string namePart(std::string_view path);
 // namePart cut before its first period (all of it when it has none).
-LumString baseName(const LumString& path);
+std::string baseName(std::string_view path);
 // namePart from its first period on (".EXT"); "." when it has no period.
-LumString extension(const LumString& path);
+std::string extension(std::string_view path);
 // The path up to and including its last drive colon; empty when none.
-LumString drivePart(const LumString& path);
+std::string drivePart(std::string_view path);
 // The directory part without the drive, ending in a backslash: "\DIR\SUB\"
 // for "C:\DIR\SUB\*.TXT", "\DIR\" for "C:DIR\*.TXT" and "DIR\*.TXT",
 // ".\DIR\" for ".\DIR\*.*", empty for "*.TXT".
-LumString dirPart(const LumString& path);
+std::string dirPart(std::string_view path);
 // path with a backslash appended unless it already ends in one ("\" for an
 // empty path).
-LumString withTrailingBackslash(const LumString& path);
+std::string withTrailingBackslash(std::string_view path);
 // path with a drive letter and colon in front, replacing any drive part:
 // the current drive's letter when drive is 0, else 'A' + drive.
-LumString setDrive(const LumString& path, int drive = 0);
-// Makes path, in place, absolute and normalized: "X:\DIR\SUB\" with the
-// drive letter upper case, a trailing backslash and no "." or ".."
-// components; a relative path is taken from the current directory of its
-// drive. ".." at the root stays at the root.
-void normalize(LumString& path);
+std::string setDrive(std::string_view path, int drive = 0);
+// path made absolute and normalized: "X:\DIR\SUB\" with the drive letter
+// upper case, a trailing backslash and no "." or ".." components; a relative
+// path is taken from the current directory of its drive. ".." at the root
+// stays at the root.
+std::string normalized(std::string_view path);
+// The same in place, for callers still holding a LumString; goes away with
+// that class.
+inline void normalize(LumString& path) { path = LumString(normalized(path.view())); }
 // Makes path's drive and directory current and returns the previous current
 // directory, normalized. Platform failures are not reported: the drive may
 // then have changed while the directory did not.
-LumString goToDirectory(const LumString& path);
+std::string goToDirectory(std::string_view path);

@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/drives.h"
 #include "platform/file_system.h"
 #include "tests/testkit/fixture.h"
 
 namespace {
-
-std::string show(const LumString& s) {
-  return s.isNull() ? "<null>" : "\"" + s.str() + "\"";
-}
 
 TEST(Path, TakesPathsApart) {
   static const struct {
@@ -47,18 +44,13 @@ TEST(Path, TakesPathsApart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    LumString path(c.path);
-    EXPECT_EQ(show(namePart(path)), show(LumString(c.name)));
-    EXPECT_EQ(show(baseName(path)), show(LumString(c.base)));
-    EXPECT_EQ(show(extension(path)), show(LumString(c.ext)));
-    EXPECT_EQ(show(drivePart(path)), show(LumString(c.drive)));
-    EXPECT_EQ(show(dirPart(path)), show(LumString(c.dir)));
+    std::string_view path(c.path);
+    EXPECT_EQ(namePart(path), c.name);
+    EXPECT_EQ(baseName(path), c.base);
+    EXPECT_EQ(extension(path), c.ext);
+    EXPECT_EQ(drivePart(path), c.drive);
+    EXPECT_EQ(dirPart(path), c.dir);
   }
-  // A null path reads as an empty one.
-  EXPECT_EQ(show(namePart(LumString())), "\"\"");
-  EXPECT_EQ(show(extension(LumString())), "\".\"");
-  EXPECT_EQ(show(drivePart(LumString())), "\"\"");
-  EXPECT_EQ(show(dirPart(LumString())), "\"\"");
 }
 
 TEST(Path, WithTrailingBackslash) {
@@ -66,13 +58,15 @@ TEST(Path, WithTrailingBackslash) {
     const char* path;
     const char* expected;
   } cases[] = {
-      {nullptr, "\\"}, {"", "\\"},           {"C:", "C:\\"},
+      {"", "\\"},            {"C:", "C:\\"},
       {"C:\\", "C:\\"}, {"a\\b", "a\\b\\"}, {"a\\b\\", "a\\b\\"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path ? c.path : "<null>");
-    EXPECT_EQ(withTrailingBackslash(LumString(c.path)).str(), c.expected);
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(withTrailingBackslash(c.path), c.expected);
   }
+  // A caller's null string arrives as an empty view.
+  EXPECT_EQ(withTrailingBackslash(LumString()), "\\");
 }
 
 // Two drives over fixture trees, C: current in \WORK and D: current in
@@ -117,7 +111,7 @@ TEST_F(PathOnDrives, SetDrive) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(setDrive(LumString(c.path), c.drive).str(), c.expected);
+    EXPECT_EQ(setDrive(c.path, c.drive), c.expected);
   }
 }
 
@@ -148,9 +142,10 @@ TEST_F(PathOnDrives, Normalize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    LumString path(c.path);
-    normalize(path);
-    EXPECT_EQ(show(path), show(LumString(c.expected)));
+    EXPECT_EQ(normalized(c.path), c.expected);
+    LumString inPlace(c.path);  // the form for callers holding a LumString
+    normalize(inPlace);
+    EXPECT_EQ(inPlace.str(), c.expected);
   }
 }
 
@@ -171,7 +166,7 @@ TEST_F(PathOnDrives, GoToDirectory) {
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.path);
-    EXPECT_EQ(goToDirectory(LumString(s.path)).str(), s.previous);
+    EXPECT_EQ(goToDirectory(s.path), s.previous);
     EXPECT_EQ(platform::currentDrive(), s.drive);
     EXPECT_EQ(platform::currentDirectory('C'), s.cDirectory);
     EXPECT_EQ(platform::currentDirectory('D'), s.dDirectory);

@@ -1,5 +1,8 @@
 #include "filters/attribute_filter.h"
 
+#include <memory>
+#include <string_view>
+
 #include "core/found_item.h"
 #include "platform/attributes.h"
 
@@ -35,18 +38,17 @@ void AttributeFilter::defaultArgument(LumString& argument) { argument += "!S"; }
 void AttributeFilter::parseElement(const LumString& element, LumString& elementDescription,
                                    FilterList& groupList) {
   clearAcceptAll();
-  LumString text = element;
+  std::string_view text = element.view();
   std::uint8_t mask = 0;
   // A final period compares every bit, so unnamed attributes must be clear.
-  if (text.lastChar() == '.') {
-    text.dropLast(1);
+  if (text.ends_with('.')) {
+    text.remove_suffix(1);
     mask = 0xFF;
   }
   std::uint8_t value = 0;
   bool pendingNot = false;
-  const LumString::Pos length = text.length();
-  for (LumString::Pos i = 1; i <= length; ++i) {
-    const char c = text.charAt(i);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '!') {
       pendingNot = true;
       if (describing()) elementDescription += negationMark();
@@ -62,10 +64,10 @@ void AttributeFilter::parseElement(const LumString& element, LumString& elementD
       } else {
         value |= attribute.bit;
       }
-      if (describing() && i != length) elementDescription += "+";
+      if (describing() && i + 1 != text.size()) elementDescription += "+";
       break;
     }
   }
   if (describing() && (mask & kAllAttributes) != kAllAttributes) elementDescription += "+*";
-  groupList.addFilter(new AttributeMask(value, mask));
+  groupList.addFilter(std::make_unique<AttributeMask>(value, mask));
 }

@@ -1,5 +1,6 @@
 #include "filters/date_filter.h"
 
+#include <memory>
 #include <algorithm>
 #include <string>
 
@@ -92,9 +93,9 @@ void DateFilter::parseElement(const LumString& element, LumString& elementDescri
   const bool weekdayUpper = range.hasUpper && upper.weekday;
   const bool dateLower = range.hasLower && !lower.weekday;
   const bool dateUpper = range.hasUpper && !upper.weekday;
-  Filter* filter = nullptr;
+  std::unique_ptr<Filter> filter;
   if (weekdayLower || weekdayUpper) {
-    auto* weekdays = new WeekdayRange;
+    auto weekdays = std::make_unique<WeekdayRange>();
     if (weekdayLower) {
       weekdays->setLowerLimit(NumValueFilter<std::uint16_t>(lower.value));
       weekdays->hasLower = true;
@@ -104,9 +105,9 @@ void DateFilter::parseElement(const LumString& element, LumString& elementDescri
       weekdays->hasUpper = true;
     }
     weekdays->wraps = weekdayLower && weekdayUpper && upper.value < lower.value;
-    filter = weekdays;
+    filter = std::move(weekdays);
   } else if (dateLower || dateUpper) {
-    auto* dates = new DateRange;
+    auto dates = std::make_unique<DateRange>();
     if (dateLower) {
       dates->setLowerLimit(MaskedValueFilter<std::uint16_t>(lower.value, lower.mask));
       dates->hasLower = true;
@@ -117,11 +118,11 @@ void DateFilter::parseElement(const LumString& element, LumString& elementDescri
       dates->hasUpper = true;
       dates->upperOutside = upper.outside;
     }
-    filter = dates;
+    filter = std::move(dates);
   }
   if (filter == nullptr) return;
   filter->negated = negate;
-  groupList.addFilter(filter);
+  groupList.addFilter(std::move(filter));
 }
 
 DateFilter::Bound DateFilter::readBound(const LumString& text) const {

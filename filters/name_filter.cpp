@@ -1,5 +1,6 @@
 #include "filters/name_filter.h"
 
+#include <memory>
 #include <string>
 
 #include "cmdline/argument_list.h"
@@ -7,18 +8,6 @@
 #include "core/found_item.h"
 #include "core/path.h"
 #include "filters/or_string.h"
-
-bool NameValueFilter::equalTo(const Object& other) const {
-  if (const auto* o = dynamic_cast<const NameValueFilter*>(&other))
-    return value_.equalTo(o->value_);
-  return value_.equalTo(other);
-}
-
-bool NameValueFilter::precedes(const Object& other) const {
-  if (const auto* o = dynamic_cast<const NameValueFilter*>(&other))
-    return value_.precedes(o->value_);
-  return value_.precedes(other);
-}
 
 bool NameValueFilter::test(const FoundItem& item) {
   return matchFileName(value_, item.name);
@@ -34,10 +23,13 @@ void NameFilter::parseArgument() { parseWholeOccurrences(); }
 void NameFilter::parseElement(const LumString& text, LumString& groupDescription,
                               FilterList& groupList) {
   for (const OrString& alternative : OrString(text).alternatives())
-    groupList.addFilter(new NameValueFilter(WildString(alternative)));
+    groupList.addFilter(std::make_unique<NameValueFilter>(WildString(alternative)));
+  // Described before it is handed on, which empties groupList.
+  if (describe_ && groupList.count() != 0) describeGroup(groupList, groupDescription);
   list_.addList(groupList);
-  if (!describe_ || groupList.count() == 0) return;
+}
 
+void NameFilter::describeGroup(const FilterList& groupList, LumString& groupDescription) {
   if (description_.length() > 0) {
     description_ += continuationPrefix_;
     column_ = continuationPrefix_.length() - 1;

@@ -29,14 +29,6 @@ class NameValueFilter : public ValueFilter<WildString> {
   explicit NameValueFilter(const WildString& pattern)
       : ValueFilter<WildString>(pattern) {}
 
-  // Towards the root protocol the filter presents its pattern.
-  std::uint16_t classNumber() const override { return value_.classNumber(); }
-  const char* className() const override { return value_.className(); }
-  std::uint16_t hashKey() const override { return value_.hashKey(); }
-  bool equalTo(const Object& other) const override;
-  void writeTo(std::ostream& out) const override { value_.writeTo(out); }
-  bool precedes(const Object& other) const override;
-
   const WildString& pattern() const { return value_; }
   bool test(const FoundItem& item) override;
   bool needsEntryDetails() const override { return false; }
@@ -60,6 +52,10 @@ class NameFilter : public OptionFilter {
 
  protected:
   WildString mask_;
+
+ private:
+  // Appends the group's alternatives to the switch's description.
+  void describeGroup(const FilterList& groupList, LumString& groupDescription);
 };
 
 class NameMaskFilter : public NameFilter {

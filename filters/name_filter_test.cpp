@@ -228,16 +228,8 @@ TEST(NameMaskFilter, IsDosMask) {
 }
 
 TEST(NameValueFilter, PresentsItsPattern) {
-  NameValueFilter a(WildString("*.TXT")), b(WildString("*.TXT")), c(WildString("*.DOC"));
-  EXPECT_EQ(258, a.classNumber());
-  EXPECT_STREQ("WildString", a.className());
-  EXPECT_EQ(WildString("*.TXT").hashKey(), a.hashKey());
-  EXPECT_TRUE(a.isSameValue(b));
-  EXPECT_FALSE(a.isSameValue(c));
-  EXPECT_TRUE(c.precedes(a));
-  std::ostringstream out;
-  a.writeTo(out);
-  EXPECT_EQ("*.TXT", out.str());
+  NameValueFilter a(WildString("*.TXT"));
+  EXPECT_STREQ("*.TXT", a.pattern().text());
 
   FoundItem item;
   item.name = "Notes.txt";

@@ -13,15 +13,10 @@ OptionFilter::OptionFilter(ArgumentList& owner, char letter)
       describe_(settings().showSummary),
       nowSeconds_(platform::clock().now()),
       now_(platform::localTime(nowSeconds_)) {
-  list_.setOwnsMembers(false);
   setIndent(indent_.length());
 }
 
-OptionFilter::~OptionFilter() {
-  // Whatever the parser did not hand on to the master list is deleted here;
-  // handed-on filters are only shared by list_ by now.
-  list_.setOwnsMembers(true);
-}
+OptionFilter::~OptionFilter() = default;
 
 void OptionFilter::setIndent(std::size_t width) {
   indent_ = LumString(std::string(width, ' '));

@@ -6,13 +6,12 @@
 // the switch's description text for it.
 //
 // Ownership. The switch object lives only while the option parser handles
-// its letter. Its own list and the group lists are collectors: they own
-// nothing and hand the element filters on with addList (core/filter_list.h),
-// so after the parser has called addList(list()) on the master list, the
-// master list owns every filter the switch built, and the switch can be
-// destroyed. Filters that were never handed on (the parser keeps a name
-// mask that the directory listing applies itself) are deleted with the
-// switch; a switch that yields no group leaves nothing behind.
+// its letter. Its own list and the group lists own the element filters until
+// they are moved on with addList (core/filter_list.h): after the parser has
+// called addList(list()) on the master list, the master list owns every
+// filter the switch built, and the switch can be destroyed. Filters that
+// were never handed on (the parser keeps a name mask that the directory
+// listing applies itself) are deleted with the switch.
 //
 // RangeOptionFilter adds what the size, date and time switches share: the
 // `!` element prefix and the split of an element at its first `-`.
@@ -28,14 +27,11 @@
 
 class ArgumentList;
 
-// The group list of one occurrence: OR, not negated, collecting the element
-// filters until they are handed on with addList. Members still held when it
-// is destroyed (never handed on) are deleted with it.
+// The group list of one occurrence: OR, not negated, holding the element
+// filters until they are handed on with addList.
 class GroupList : public FilterList {
  public:
-  GroupList() : FilterList(false, true) { setOwnsMembers(false); }
-  GroupList(const GroupList&) = delete;
-  ~GroupList() override { setOwnsMembers(true); }
+  GroupList() : FilterList(false, true) {}
 };
 
 class OptionFilter {

@@ -42,7 +42,7 @@ class ProbeSwitch : public RangeOptionFilter {
     if (elementText_.equals("Z")) return;
     if (describing()) elementDescription += elementText_;
     RangeText range = splitRange(elementText_);
-    auto* filter = new ProbeRange;
+    auto filter = std::make_unique<ProbeRange>();
     filter->negated = negate;
     if (range.hasLower) {
       filter->setLowerLimit(NumValueFilter<std::uint64_t>(
@@ -54,7 +54,7 @@ class ProbeSwitch : public RangeOptionFilter {
           static_cast<std::uint64_t>(range.upperText.toLongLong())));
       filter->hasUpper = true;
     }
-    groupList.addFilter(filter);
+    groupList.addFilter(std::move(filter));
   }
   // For tests of the description layout.
   using OptionFilter::setIndent;

@@ -4,7 +4,6 @@
 #include <map>
 #include <utility>
 
-#include "core/list.h"
 
 namespace {
 
@@ -299,11 +298,4 @@ std::vector<OrString> OrString::alternatives() const {
     result.push_back(withText(text));
   }
   return result;
-}
-
-void OrString::expand(List& list) const {
-  std::vector<OrString> alternatives = this->alternatives();
-  // Adding puts in front, so adding in reverse keeps the expansion order.
-  for (auto it = alternatives.rbegin(); it != alternatives.rend(); ++it)
-    list.add(new OrString(std::move(*it)));
 }

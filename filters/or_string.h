@@ -11,8 +11,8 @@
 // closed at the end of the text; a stray close bracket only ends a group.
 // A pattern that stands for more than kMaxAlternatives is refused.
 //
-// An OrString owns its text, separators and brackets; expand() adds new
-// OrStrings to the list it is given, which owns them as that list says.
+// An OrString owns its text, separators and brackets; alternatives() returns
+// new OrStrings by value.
 #pragma once
 
 #include <stdexcept>
@@ -21,8 +21,6 @@
 #include <vector>
 
 #include "filters/wild_string.h"
-
-class List;
 
 // Thrown by expand() and alternatives() when a pattern stands for more
 // alternatives than OrString::kMaxAlternatives (or nests brackets round
@@ -41,9 +39,6 @@ class OrString : public WildString {
   OrString(const OrString& other) = default;
   OrString& operator=(const OrString& other) = default;
 
-  std::uint16_t classNumber() const override { return 260; }
-  const char* className() const override { return "OrString"; }
-
   // Removes the next group from the front of the text and returns it, with
   // these separators and brackets.
   virtual OrString nextGroup();
@@ -51,9 +46,6 @@ class OrString : public WildString {
   // expansion takes stay within the text's length and this count.
   static constexpr std::size_t kMaxAlternatives = 4096;
 
-  // Adds one new OrString per alternative to the front of list, keeping
-  // their order (an empty list then iterates them in expansion order).
-  virtual void expand(List& list) const;
   // The text holds a bracket or one of the first two separators.
   virtual bool hasAlternatives() const;
 
@@ -66,7 +58,7 @@ class OrString : public WildString {
   const LumString& separators() const { return separators_; }
   const LumString& brackets() const { return brackets_; }
 
-  // The alternatives as expand() orders them, without going through a List.
+  // The plain patterns the text stands for, in expansion order.
   std::vector<OrString> alternatives() const;
 
  private:

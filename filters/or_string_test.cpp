@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/list.h"
-
 namespace {
 
 std::vector<std::string> texts(const std::vector<OrString>& alternatives) {
@@ -46,22 +44,6 @@ TEST(OrString, ExpandOrder) {
     SCOPED_TRACE(c.pattern);
     EXPECT_EQ(c.expected, texts(OrString(c.pattern).alternatives()));
   }
-}
-
-TEST(OrString, ExpandIntoListPutsAlternativesInFrontInOrder) {
-  List list;
-  list.add(new OrString("OLD"));
-  OrString pattern("*.[COM,EXE]");
-  pattern.setBrackets(LumString("[]"));
-  pattern.expand(list);
-  ASSERT_EQ(3u, list.count());
-  Texts got;
-  for (Object* o : list) {
-    auto* alt = dynamic_cast<OrString*>(o);
-    ASSERT_NE(nullptr, alt);
-    got.push_back(alt->str());
-  }
-  EXPECT_EQ((Texts{"*.COM", "*.EXE", "OLD"}), got);
 }
 
 TEST(OrString, CustomSeparatorsAndBrackets) {
@@ -132,10 +114,7 @@ TEST(OrString, NextGroupWalksTheRow) {
   EXPECT_STREQ("", row.text());
 }
 
-TEST(OrString, RootProtocol) {
-  OrString o("*.[A,B]");
-  EXPECT_EQ(260, o.classNumber());
-  EXPECT_STREQ("OrString", o.className());
+TEST(OrString, Defaults) {
   EXPECT_STREQ(",/", OrString().separators().text());
   EXPECT_STREQ("[]", OrString().brackets().text());
   EXPECT_STREQ("", OrString().text());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -102,15 +104,19 @@ class ScanAheadTest : public ::testing::Test {
   platform::DirectoryListing listing;
   std::vector<std::string> names;
   Sink sink;
-  TextValueFilter needle{criteria, kNoByteLimit, TextPattern("needle", false), false};
-  TextValueFilter other{criteria, kNoByteLimit, TextPattern("other", false), true};
+  // Owned here until a test moves them into group.
+  std::unique_ptr<TextValueFilter> needleOwned = std::make_unique<TextValueFilter>(
+      criteria, kNoByteLimit, TextPattern("needle", false), false);
+  std::unique_ptr<TextValueFilter> otherOwned = std::make_unique<TextValueFilter>(
+      criteria, kNoByteLimit, TextPattern("other", false), true);
+  TextValueFilter& needle = *needleOwned;
+  TextValueFilter& other = *otherOwned;
   FilterList group{false, true};  // needle OR NOT other
 };
 
 TEST_F(ScanAheadTest, WorkersReportExactlyWhatTheWalkWould) {
-  group.setOwnsMembers(false);
-  group.addFilter(&other);
-  group.addFilter(&needle);
+  group.addFilter(std::move(otherOwned));
+  group.addFilter(std::move(needleOwned));
   for (const std::vector<std::size_t>& skip : {std::vector<std::size_t>{}, {0, 5, 41}}) {
     const std::vector<bool> expected = judge(nullptr, skip);
     const std::vector<Notice> reports = sink.notices;
@@ -124,8 +130,7 @@ TEST_F(ScanAheadTest, WorkersReportExactlyWhatTheWalkWould) {
 }
 
 TEST_F(ScanAheadTest, StopAnswerEndsTheReplayWhereTheWalkWouldStop) {
-  group.setOwnsMembers(false);
-  group.addFilter(&needle);
+  group.addFilter(std::move(needleOwned));
   // g1 holds the text in its last chunk: stopping on that chunk still
   // finds it, stopping before does not.
   for (int stopAt : {1, 3, 6}) {
@@ -193,11 +198,13 @@ TEST(ScanAheadSetup, ThreadCountAndContentFilters) {
     EXPECT_EQ(4u, ScanAhead::threadCount(4, std::string(bad))) << bad;
 
   resetSearchCriteria();
-  auto* a = new TextValueFilter(searchCriteria(), 10, TextPattern("a", false), false);
-  auto* b = new TextValueFilter(searchCriteria(), 10, TextPattern("b", false), false);
+  auto ownedA = std::make_unique<TextValueFilter>(searchCriteria(), 10, TextPattern("a", false), false);
+  auto ownedB = std::make_unique<TextValueFilter>(searchCriteria(), 10, TextPattern("b", false), false);
+  TextValueFilter* a = ownedA.get();
+  TextValueFilter* b = ownedB.get();
   FilterList inner(false, true);
-  inner.addFilter(a);
-  inner.addFilter(b);
+  inner.addFilter(std::move(ownedA));
+  inner.addFilter(std::move(ownedB));
   FilterList outer(false, false);
   outer.addList(inner);
   std::vector<TextValueFilter*> found = ScanAhead::contentFilters(outer);

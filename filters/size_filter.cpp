@@ -1,5 +1,6 @@
 #include "filters/size_filter.h"
 
+#include <memory>
 #include <limits>
 #include <string_view>
 
@@ -18,7 +19,7 @@ void SizeFilter::parseElement(const LumString& element, LumString& elementDescri
   const bool negate = takeElementPrefix(element, elementDescription);
   if (describing()) elementDescription += elementText_;
   const RangeText range = splitRange(elementText_);
-  auto* filter = new SizeRange;
+  auto filter = std::make_unique<SizeRange>();
   filter->negated = negate;
   if (range.hasLower) {
     filter->setLowerLimit(NumValueFilter<std::uint64_t>(sizeValue(range.lowerText)));
@@ -28,12 +29,12 @@ void SizeFilter::parseElement(const LumString& element, LumString& elementDescri
     filter->setUpperLimit(NumValueFilter<std::uint64_t>(sizeValue(range.upperText)));
     filter->hasUpper = true;
   }
-  groupList.addFilter(filter);
+  groupList.addFilter(std::move(filter));
 }
 
-std::uint64_t SizeFilter::sizeValue(const LumString& text) {
+std::uint64_t SizeFilter::sizeValue(std::string_view text) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  std::string_view digits = text.view();
+  std::string_view digits = text;
   std::uint64_t multiplier = 1;
   if (!digits.empty()) {
     switch (digits.back()) {

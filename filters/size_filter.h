@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/lum_string.h"
 #include "filters/option_filter.h"
@@ -38,5 +39,5 @@ class SizeFilter : public RangeOptionFilter {
   // trailing letter is part of the number text ("10KB" is 10). A value
   // beyond 64 bits is the largest size; a negative one wraps around as an
   // unsigned number does.
-  static std::uint64_t sizeValue(const LumString& text);
+  static std::uint64_t sizeValue(std::string_view text);
 };

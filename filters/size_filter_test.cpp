@@ -54,7 +54,7 @@ TEST(SizeValue, SuffixesNumbersAndLimits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(c.value, SizeFilter::sizeValue(LumString(c.text)));
+    EXPECT_EQ(c.value, SizeFilter::sizeValue(c.text));
   }
 }
 

@@ -194,23 +194,6 @@ TextValueFilter::TextValueFilter(SearchCriteria& criteria, std::uint64_t limit,
   negated = isNegated;
 }
 
-std::uint16_t TextValueFilter::hashKey() const {
-  std::uint16_t hash = 0;
-  for (char c : value_.text())
-    hash = static_cast<std::uint16_t>(hash + static_cast<unsigned char>(c));
-  return hash;
-}
-
-bool TextValueFilter::equalTo(const Object& other) const {
-  const auto* o = dynamic_cast<const TextValueFilter*>(&other);
-  return o != nullptr && o->value_.text() == value_.text() &&
-         o->value_.caseSensitive() == value_.caseSensitive() && o->limit_ == limit_;
-}
-
-void TextValueFilter::writeTo(std::ostream& out) const {
-  out << TextOptionFilter::describeAlternative(value_.text(), false);
-}
-
 bool TextValueFilter::test(const FoundItem& item) {
   if (item.inArchive()) {
     // A member is scanned through a copy that its archiver extracts; the
@@ -272,21 +255,24 @@ void TextOptionFilter::parseElement(const LumString& element, LumString& element
                                     FilterList& groupList) {
   SearchCriteria& criteria = searchCriteria();
   for (const Alternative& a : parseText(element, &defaultCase_)) {
-    groupList.addFilter(
-        new TextValueFilter(criteria, a.limit, TextPattern(a.text, a.caseSensitive), a.negated));
+    groupList.addFilter(std::make_unique<TextValueFilter>(
+        criteria, a.limit, TextPattern(a.text, a.caseSensitive), a.negated));
   }
   clearAcceptAll();
 
   const bool firstGroup = list_.count() == 0;
+  // Described in the order the group asks its members, before handing on
+  // empties the group.
+  std::vector<LumString> described;
+  if (describe_) {
+    for (std::size_t i = 0; i < groupList.count(); ++i) {
+      const auto* member = static_cast<const TextValueFilter*>(groupList.member(i));
+      described.push_back(describeAlternative(member->pattern().text(), member->negated));
+    }
+  }
   const std::size_t membersBefore = list_.count();
   list_.addList(groupList);
   if (!describe_ || list_.count() == membersBefore) return;
-  // Described in the order the group asks its members.
-  std::vector<LumString> described;
-  for (std::size_t i = 0; i < groupList.count(); ++i) {
-    const auto* member = static_cast<const TextValueFilter*>(groupList.member(i));
-    described.push_back(describeAlternative(member->pattern().text(), member->negated));
-  }
   if (!firstGroup) appendContinuation();
   const std::size_t before = description_.length();
   appendGroupDescription(described);

@@ -60,11 +60,6 @@ class TextValueFilter : public ValueFilter<TextPattern>, public ScanObserver {
   TextValueFilter(SearchCriteria& criteria, std::uint64_t limit, const TextPattern& pattern,
                   bool isNegated);
 
-  std::uint16_t hashKey() const override;
-  bool equalTo(const Object& other) const override;
-  // The description form: the text in double quotes.
-  void writeTo(std::ostream& out) const override;
-
   const TextPattern& pattern() const { return value_; }
   std::uint64_t byteLimit() const { return limit_; }
 

@@ -157,7 +157,6 @@ TEST_F(TextSwitchTest, OccurrencesAreGroupsAndTextKeepsItsCase) {
   EXPECT_EQ("Foo", only->pattern().text());  // not upper-cased
   EXPECT_TRUE(only->pattern().caseSensitive());
   EXPECT_EQ(kNoByteLimit, only->byteLimit());
-  EXPECT_STREQ("ValueFilter", only->className());
   EXPECT_EQ("Text: \"Foo\"\n", description);
 
   EXPECT_EQ(2u, parse("/$foo,=!bar /$=#10baz"));

@@ -1,5 +1,6 @@
 #include "filters/time_filter.h"
 
+#include <memory>
 #include <algorithm>
 #include <string>
 
@@ -42,7 +43,7 @@ void TimeFilter::parseElement(const LumString& element, LumString& elementDescri
                               FilterList& groupList) {
   const bool negate = takeElementPrefix(element, elementDescription);
   const RangeText range = splitRange(elementText_);
-  auto* filter = new TimeRange;
+  auto filter = std::make_unique<TimeRange>();
   filter->negated = negate;
   Bound lower;
   Bound upper;
@@ -69,7 +70,7 @@ void TimeFilter::parseElement(const LumString& element, LumString& elementDescri
   upperLimit.normalize();
   filter->setLowerLimit(lowerLimit);
   filter->setUpperLimit(upperLimit);
-  groupList.addFilter(filter);
+  groupList.addFilter(std::move(filter));
 }
 
 TimeFilter::Bound TimeFilter::readBound(const LumString& text) const {

@@ -1,8 +1,8 @@
 // The value filters that the filter switches build their element filters
 // from, as class templates:
 // - ValueFilter<T>: a filter holding one value of type T; test() stays pure.
-// - NumValueFilter<T>: a numeric value with hash, equality, order and print;
-//   used on its own as a range limit (its test answers 0).
+// - NumValueFilter<T>: a numeric value, used on its own as a range limit
+//   (its test answers false).
 // - MaskedValueFilter<T>: a numeric value with a mask; every tested value is
 //   ANDed with the mask first, so masked-out parts (the wildcard parts of a
 //   date or time, the unnamed attribute bits) drop out of the comparison.
@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <type_traits>
 
 #include "core/filter.h"
@@ -28,9 +27,6 @@ class ValueFilter : public Filter {
 
   ValueFilter() = default;
   explicit ValueFilter(T value) : value_(value) {}
-
-  std::uint16_t classNumber() const override { return 267; }
-  const char* className() const override { return "ValueFilter"; }
 
   virtual T value() const { return value_; }
 
@@ -47,22 +43,6 @@ class NumValueFilter : public ValueFilter<T> {
   NumValueFilter() = default;
   explicit NumValueFilter(T value) : ValueFilter<T>(value) {}
 
-  std::uint16_t classNumber() const override { return 268; }
-  const char* className() const override { return "NumValueFilter"; }
-  std::uint16_t hashKey() const override {
-    return static_cast<std::uint16_t>(this->value_);
-  }
-  bool equalTo(const Object& other) const override {
-    const auto* o = dynamic_cast<const NumValueFilter<T>*>(&other);
-    return o != nullptr && o->value_ == this->value_;
-  }
-  void writeTo(std::ostream& out) const override {
-    out << +this->value_;  // a number, also for 8-bit values
-  }
-  bool precedes(const Object& other) const override {
-    const auto* o = dynamic_cast<const NumValueFilter<T>*>(&other);
-    return o != nullptr && this->value_ < o->value_;
-  }
   // A bare limit has no test of its own.
   bool test(const FoundItem& /*item*/) override { return false; }
 
@@ -76,16 +56,6 @@ class MaskedValueFilter : public NumValueFilter<T> {
   MaskedValueFilter() = default;
   explicit MaskedValueFilter(T value, T mask = static_cast<T>(~T{}))
       : NumValueFilter<T>(value), mask_(mask) {}
-
-  const char* className() const override { return "MaskedValueFilter"; }
-  bool equalTo(const Object& other) const override {
-    const auto* o = dynamic_cast<const NumValueFilter<T>*>(&other);
-    return o != nullptr && masked(o->value()) == this->value_;
-  }
-  bool precedes(const Object& other) const override {
-    const auto* o = dynamic_cast<const NumValueFilter<T>*>(&other);
-    return o != nullptr && this->value_ < masked(o->value());
-  }
 
   T mask() const { return mask_; }
   void setMask(T mask) { mask_ = mask; }
@@ -138,27 +108,6 @@ class Range : public Filter {
   Range() {
     lowerLimit_.setToAll();
     upperLimit_.setToAll();
-  }
-
-  std::uint16_t classNumber() const override { return 270; }
-  const char* className() const override {
-    return "Range<LIMIT_VALUE_T,TEST_VALUE_T>";
-  }
-  std::uint16_t hashKey() const override {
-    return static_cast<std::uint16_t>(lowerLimit_.hashKey() +
-                                      upperLimit_.hashKey());
-  }
-  bool equalTo(const Object& other) const override {
-    const auto* o = dynamic_cast<const Range*>(&other);
-    return o != nullptr && upperLimit_.value() == o->upperLimit_.value();
-  }
-  bool precedes(const Object& other) const override {
-    const auto* o = dynamic_cast<const Range*>(&other);
-    return o != nullptr && upperLimit_.value() < o->upperLimit_.value();
-  }
-  void writeTo(std::ostream& out) const override {
-    out << lowerLimit_ << ' ' << upperLimit_ << ' ' << (hasLower ? 1 : 0) << ' '
-        << (hasUpper ? 1 : 0);
   }
 
   virtual LIMIT_VALUE_T lowerLimit() const { return lowerLimit_; }

@@ -2,34 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "core/found_item.h"
 
 namespace {
 
-std::string printed(const Object& o) {
-  std::ostringstream out;
-  o.writeTo(out);
-  return out.str();
-}
-
-TEST(NumValueFilter, RootProtocol) {
-  NumValueFilter<std::uint8_t> a(7), b(9), c(7);
-  EXPECT_EQ(268, a.classNumber());
-  EXPECT_STREQ("NumValueFilter", a.className());
-  EXPECT_EQ(7, a.hashKey());
-  EXPECT_TRUE(a.isSameValue(c));
-  EXPECT_FALSE(a.isSameValue(b));
-  EXPECT_TRUE(a.precedes(b));
-  EXPECT_FALSE(b.precedes(a));
-  EXPECT_EQ("7", printed(a));  // a number, not the character 7
+TEST(NumValueFilter, SetToAllFillsTheType) {
+  NumValueFilter<std::uint8_t> a(7);
+  EXPECT_EQ(7, a.value());
   a.setToAll();
   EXPECT_EQ(0xFF, a.value());
 
   NumValueFilter<std::uint64_t> big(0x123456789ull);
-  EXPECT_EQ(0x6789, big.hashKey());
   big.setToAll();
   EXPECT_EQ(~0ull, big.value());
   EXPECT_FALSE(big.test(FoundItem()));
@@ -59,18 +44,11 @@ TEST(MaskedValueFilter, RelationsApplyTheMask) {
   }
 }
 
-TEST(MaskedValueFilter, ProtocolAndNormalize) {
+TEST(MaskedValueFilter, NormalizeAndMaskBits) {
   MaskedValueFilter<std::uint16_t> f(0x1234, 0xFF00);
-  EXPECT_EQ(268, f.classNumber());
-  EXPECT_STREQ("MaskedValueFilter", f.className());
   EXPECT_EQ(0xFFFF, MaskedValueFilter<std::uint16_t>().mask());
   f.normalize();
   EXPECT_EQ(0x1200, f.value());
-  // Equality and order mask the other's value.
-  EXPECT_TRUE(f.equalTo(NumValueFilter<std::uint16_t>(0x12AB)));
-  EXPECT_FALSE(f.equalTo(NumValueFilter<std::uint16_t>(0x13AB)));
-  EXPECT_TRUE(f.precedes(NumValueFilter<std::uint16_t>(0x1300)));
-  EXPECT_FALSE(f.precedes(NumValueFilter<std::uint16_t>(0x12FF)));
   f.clearMaskBits(0x0F00);
   EXPECT_EQ(0xF000, f.mask());
 }
@@ -127,22 +105,6 @@ TEST(Range, MaskedLimitsIgnoreMaskedParts) {
   EXPECT_TRUE(r.inRange(0x14FF));  // above 0x1400, but the low byte drops out
   EXPECT_FALSE(r.inRange(0x11FF));
   EXPECT_FALSE(r.inRange(0x1500));
-}
-
-TEST(Range, RootProtocol) {
-  SizeLimits a, b;
-  a.setLowerLimit(NumValueFilter<std::uint64_t>(1));
-  a.setUpperLimit(NumValueFilter<std::uint64_t>(5));
-  b.setLowerLimit(NumValueFilter<std::uint64_t>(3));
-  b.setUpperLimit(NumValueFilter<std::uint64_t>(5));
-  a.hasUpper = true;
-  EXPECT_EQ(270, a.classNumber());
-  EXPECT_STREQ("Range<LIMIT_VALUE_T,TEST_VALUE_T>", a.className());
-  EXPECT_EQ(6, a.hashKey());
-  EXPECT_TRUE(a.equalTo(b));  // the upper limits decide
-  b.setUpperLimit(NumValueFilter<std::uint64_t>(6));
-  EXPECT_TRUE(a.precedes(b));
-  EXPECT_EQ("1 5 0 1", printed(a));
 }
 
 TEST(Range, TestThroughAcceptsWithNegation) {

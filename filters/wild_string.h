@@ -27,9 +27,6 @@ class WildString : public LumString {
   WildString(const LumString& text) : LumString(text) {}     // NOLINT
   WildString(std::string_view text) : LumString(text) {}     // NOLINT
 
-  std::uint16_t classNumber() const override { return 258; }
-  const char* className() const override { return "WildString"; }
-
   // 1 when the whole candidate matches, byte for byte. A null pattern or
   // candidate matches nothing; the empty pattern matches only the empty
   // candidate, and a non-empty pattern never matches the empty candidate.

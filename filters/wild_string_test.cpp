@@ -117,11 +117,7 @@ TEST(WildString, FindPiece) {
   }
 }
 
-TEST(WildString, RootProtocol) {
-  WildString w("*.TXT");
-  EXPECT_EQ(258, w.classNumber());
-  EXPECT_STREQ("WildString", w.className());
-  EXPECT_EQ(LumString("*.TXT").hashKey(), w.hashKey());
+TEST(WildString, DefaultIsTheEmptyPattern) {
   EXPECT_TRUE(WildString().length() == 0 && !WildString().isNull());
 }
 
