@@ -44,13 +44,15 @@ bool has(std::string_view value, char c) { return value.find(c) != std::string_v
 }  // namespace
 
 OptionParser::OptionParser(ArgumentList& arguments, Settings& settings, SearchFlags& flags,
-                           SearchCriteria& criteria, ParserTerminal* terminal)
+                           SearchCriteria& criteria, ParserTerminal* terminal,
+                           const FilterSwitches* switches)
     : args_(arguments),
       settings_(settings),
       flags_(flags),
       criteria_(criteria),
       realTerminal_(terminal != nullptr ? nullptr : std::make_unique<RealTerminal>()),
-      terminal_(terminal != nullptr ? *terminal : *realTerminal_) {}
+      terminal_(terminal != nullptr ? *terminal : *realTerminal_),
+      switches_(switches != nullptr ? *switches : FilterSwitches()) {}
 
 bool OptionParser::parse() {
   Settings& s = settings_;
@@ -348,10 +350,11 @@ void OptionParser::parseArchives() {
 std::string OptionParser::buildFilterSwitches() {
   Settings& s = settings_;
   std::string exclusionDescription;
+  const SwitchTargets targets{settings_, flags_, criteria_};
   for (char letter : kFilterSwitchOrder) {
-    FilterSwitchFactory make = filterSwitch(letter);
+    FilterSwitchFactory make = switches_.factory(letter);
     if (make == nullptr) continue;
-    std::unique_ptr<OptionFilter> filter = make(args_);
+    std::unique_ptr<OptionFilter> filter = make(args_, targets);
     if (filter->process() == 0) continue;
     std::string description = filter->description();
     criteria_.addList(filter->list());
@@ -403,7 +406,7 @@ void OptionParser::applyPagingRule() {
 bool OptionParser::parseNameArgument(std::string_view exclusionDescription) {
   Settings& s = settings_;
   SearchFlags& f = flags_;
-  NameMaskFilter name(args_);
+  NameMaskFilter name(args_, settings_, flags_);
   const std::size_t groups = name.process();
   if (groups == 0) return false;
 

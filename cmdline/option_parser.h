@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "cmdline/filter_switches.h"
+
 class ArgumentList;
 class SearchCriteria;
 struct SearchFlags;
@@ -39,9 +41,11 @@ class ParserTerminal {
 class OptionParser {
  public:
   // Writes settings, flags and criteria. terminal is not owned; nullptr
-  // means the real one.
+  // means the real one. switches: the filter switch factories (nullptr: the
+  // built-in ones).
   OptionParser(ArgumentList& arguments, Settings& settings, SearchFlags& flags,
-               SearchCriteria& criteria, ParserTerminal* terminal = nullptr);
+               SearchCriteria& criteria, ParserTerminal* terminal = nullptr,
+               const FilterSwitches* switches = nullptr);
 
   // Runs every step. True when a search can run; false when the help must
   // be shown instead (no arguments at all, /?, or no name argument); the
@@ -74,4 +78,5 @@ class OptionParser {
   SearchCriteria& criteria_;
   std::unique_ptr<ParserTerminal> realTerminal_;  // when no terminal was given
   ParserTerminal& terminal_;
+  FilterSwitches switches_;
 };

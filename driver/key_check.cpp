@@ -10,8 +10,8 @@
 #include "output/meter.h"
 #include "platform/break_signal.h"
 
-KeyCheck::KeyCheck(Settings& settings, RunState& state, DirectorySearch& search)
-    : settings_(settings), state_(state), search_(search) {}
+KeyCheck::KeyCheck(Settings& settings, RunState& state, DirectorySearch& search, Meter& meter)
+    : settings_(settings), state_(state), search_(search), meter_(meter) {}
 
 bool KeyCheck::requestQuit() {
   if (!settings_.quitKeyAllowed) return false;
@@ -84,7 +84,7 @@ std::string KeyCheck::pagerPromptText() const {
 }
 
 void KeyCheck::pagerPrompt() {
-  meterClear();
+  meter_.clear();
   state_.linesSincePause = 0;
   const std::string prompt = pagerPromptText();
   if (settings_.beepPrompt) beep();

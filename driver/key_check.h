@@ -7,14 +7,16 @@
 #include <string>
 
 class DirectorySearch;
+class Meter;
 struct RunState;
 struct Settings;
 
 class KeyCheck {
  public:
   // Reads which keys /! allows from settings and writes the pager and beep
-  // choices back to it; the requests go to state, the arrow keys to search.
-  KeyCheck(Settings& settings, RunState& state, DirectorySearch& search);
+  // choices back to it; the requests go to state, the arrow keys to search;
+  // the pager prompt clears meter first.
+  KeyCheck(Settings& settings, RunState& state, DirectorySearch& search, Meter& meter);
 
   // Each answers whether the request was made: /! can disable each of them.
   bool requestQuit();
@@ -35,4 +37,5 @@ class KeyCheck {
   Settings& settings_;
   RunState& state_;
   DirectorySearch& search_;
+  Meter& meter_;
 };

@@ -1,8 +1,8 @@
 // SearchCriteria: judges the entries the walk offers. It holds the master
 // filter list (AND of every filter switch's contribution), the directory mask
 // that limits in which directories entries are listed, and the scan observer
-// through which the content filter reports. One instance per process
-// (searchCriteria()); the option parser fills it, the walk asks it.
+// through which the content filter reports. The Application owns it; the
+// option parser fills it, the walk asks it.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,7 @@ class SearchCriteria {
   bool directoryMaskEnabled() const { return maskEnabled_; }
 
   FilterList& chain() { return chain_; }
+  const FilterList& chain() const { return chain_; }
   ScanObserver* scanObserver() const { return scanObserver_; }
   void setScanObserver(ScanObserver* observer) { scanObserver_ = observer; }
   // Passes a scan report on to the scan observer: kind 2 always, returning
@@ -53,7 +54,3 @@ class SearchCriteria {
   ScanObserver* scanObserver_ = nullptr;
   ScanAhead* scanAhead_ = nullptr;
 };
-
-SearchCriteria& searchCriteria();
-// Tests: a fresh, empty criteria object.
-void resetSearchCriteria();

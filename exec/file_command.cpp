@@ -597,9 +597,10 @@ ChildSetup childSetup(const ItemDirectory& directory, const BuiltCommand* comman
 // directory, with the cursor shown while it runs, an error line when it
 // could not be run, and the screen's line count set back when the command
 // changed it.
-void runInItemDirectory(const FoundItem& item, const BuiltCommand* command, bool beepError) {
-  showCursor();
-  const int lines = screenLines();
+void runInItemDirectory(const FoundItem& item, const BuiltCommand* command, bool beepError,
+                        Meter& meter) {
+  meter.showCursor();
+  const int lines = meter.screenLines();
   ItemDirectory directory(item);
   RunAnswer answer = kAnswerNoWorkingDirectory;
   if (directory.fd() >= 0) {
@@ -614,8 +615,8 @@ void runInItemDirectory(const FoundItem& item, const BuiltCommand* command, bool
     reportError(message, beepError);
   }
   printOut("\n");
-  if (screenLines() != lines) setScreenLines(lines);
-  hideCursor();
+  if (meter.screenLines() != lines) meter.setScreenLines(lines);
+  meter.hideCursor();
 }
 
 }  // namespace
@@ -662,8 +663,8 @@ BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& ite
   return built;
 }
 
-FileCommand::FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys)
-    : settings_(settings), lines_(lines), keys_(keys) {}
+FileCommand::FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys, Meter& meter)
+    : settings_(settings), lines_(lines), keys_(keys), meter_(meter) {}
 
 std::string FileCommand::confirmationPrompt() const {
   std::string prompt("Press: <Y>es; <N>o; <A>ll w/o Confirm; <S>hell to DOS; ");
@@ -681,7 +682,7 @@ void FileCommand::executeFor(const FoundItem& item) {
 
   if (!s.confirmCommands) {
     if (s.showExecuting) printOut("\nExecuting: " + command.shown + "\n");
-    runInItemDirectory(item, &command, s.beepError);
+    runInItemDirectory(item, &command, s.beepError, meter_);
     return;
   }
   for (;;) {
@@ -691,15 +692,16 @@ void FileCommand::executeFor(const FoundItem& item) {
     // With standard output in a file the user would approve unseen.
     if (!platform::stdoutIsTerminal()) printErr(question + lines_.formatLine(item));
     if (s.beepPrompt) beep();
+    meter_.clear();
     const int key = askKey(confirmationPrompt());
     if (key == 'S' || key == 's') {
       printErr("\nTo return to SCOUTREL type 'exit' then press <ENTER>.\n");
-      runInItemDirectory(item, nullptr, s.beepError);
+      runInItemDirectory(item, nullptr, s.beepError, meter_);
       continue;
     }
     if (key == 'A' || key == 'a') s.confirmCommands = false;
     if (key == 'Y' || key == 'y' || key == 'A' || key == 'a') {
-      runInItemDirectory(item, &command, s.beepError);
+      runInItemDirectory(item, &command, s.beepError, meter_);
     } else if (key == kKeyEsc) {
       keys_.requestQuit();
     }

@@ -42,6 +42,7 @@
 
 class FoundLines;
 class KeyCheck;
+class Meter;
 struct Settings;
 
 struct BuiltCommand {
@@ -64,8 +65,9 @@ BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& ite
 class FileCommand {
  public:
   // Reads the template and the confirmation choices from settings; shows
-  // the item's line through lines; <ESC> goes to keys as the quit request.
-  FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys);
+  // the item's line through lines; <ESC> goes to keys as the quit request;
+  // the cursor and the screen's line count are set through meter.
+  FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys, Meter& meter);
 
   // Builds the command for item, asks for confirmation when confirmCommands
   // is set (Y runs it, A runs it and every later one without asking, S
@@ -82,6 +84,7 @@ class FileCommand {
   Settings& settings_;
   FoundLines& lines_;
   KeyCheck& keys_;
+  Meter& meter_;
 };
 
 // Sets PROMPT for child processes to "[" + baseName + "] " and the previous

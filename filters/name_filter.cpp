@@ -13,7 +13,9 @@ bool NameValueFilter::test(const FoundItem& item) {
   return matchFileName(value_, item.name);
 }
 
-NameFilter::NameFilter(ArgumentList& owner, char letter) : OptionFilter(owner, letter) {
+NameFilter::NameFilter(ArgumentList& owner, char letter, const Settings& settings,
+                       SearchFlags& flags)
+    : OptionFilter(owner, letter, settings, flags) {
   setTitle(LumString("Name: "));
   setNegationMark(LumString(""));
 }
@@ -56,19 +58,20 @@ void NameFilter::describeGroup(const FilterList& groupList, LumString& groupDesc
   description_ += groupDescription;
 }
 
-NameMaskFilter::NameMaskFilter(ArgumentList& owner) : NameFilter(owner, 0) {}
+NameMaskFilter::NameMaskFilter(ArgumentList& owner, Settings& settings, SearchFlags& flags)
+    : NameFilter(owner, 0, settings, flags), settings_(settings) {}
 
 LumString NameMaskFilter::readArgument() {
   LumString argument = owner_.firstName();
   if (argument.isNull()) return argument;
   if (argument.lastChar() == '\\') {
-    settings().directoriesMode = true;
-    searchFlags().directoriesMode = true;
+    settings_.directoriesMode = true;
+    flags_.directoriesMode = true;
     argument.dropLast(1);
   }
   // The drive and path reach the host, so they keep the case as typed; only
   // the mask is upper-cased (the name test ignores case anyway).
-  settings().nameArgument = argument;
+  settings_.nameArgument = argument;
   LumString mask = namePart(argument);
   mask.toUpper();
   if (mask.length() == 0) defaultArgument(mask);
@@ -108,7 +111,8 @@ bool NameMaskFilter::isDosMask(LumString& maskText) {
   return false;
 }
 
-ExcludeFilter::ExcludeFilter(ArgumentList& owner) : NameFilter(owner, 'x') {
+ExcludeFilter::ExcludeFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags)
+    : NameFilter(owner, 'x', settings, flags) {
   setTitle(LumString("  But not: "));
   setIndent(11);
   list_.negated = true;

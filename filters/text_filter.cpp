@@ -223,7 +223,9 @@ int TextValueFilter::notify(int kind, int code, const FoundItem& item, std::uint
   return 0;
 }
 
-TextOptionFilter::TextOptionFilter(ArgumentList& owner) : OptionFilter(owner, '$') {
+TextOptionFilter::TextOptionFilter(ArgumentList& owner, const Settings& settings,
+                                   SearchFlags& flags, SearchCriteria& criteria)
+    : OptionFilter(owner, '$', settings, flags), criteria_(criteria) {
   setTitle(LumString("Text: "));
   setUpperCase(false);
 }
@@ -253,7 +255,7 @@ std::vector<TextOptionFilter::Alternative> TextOptionFilter::parseText(const Lum
 
 void TextOptionFilter::parseElement(const LumString& element, LumString& elementDescription,
                                     FilterList& groupList) {
-  SearchCriteria& criteria = searchCriteria();
+  SearchCriteria& criteria = criteria_;
   for (const Alternative& a : parseText(element, &defaultCase_)) {
     groupList.addFilter(std::make_unique<TextValueFilter>(
         criteria, a.limit, TextPattern(a.text, a.caseSensitive), a.negated));
