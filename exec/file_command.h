@@ -1,7 +1,7 @@
 // The per-file command of /e: for each found item a command line is built
 // from the template (the settings' commandTemplate: text and %-codes), shown,
 // confirmed unless /e! was given, and run through the command interpreter in
-// the item's directory. The found-item handler calls executeForItem in place
+// the item's directory. The found-item handler calls FileCommand::executeFor in place
 // of printing the item's line.
 //
 // %-codes take the field texts of the found-item line (fieldText), except
