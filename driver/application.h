@@ -21,6 +21,7 @@
 #include "driver/run_state.h"
 #include "driver/search_criteria.h"
 #include "driver/summary.h"
+#include "exec/command_runner.h"
 #include "exec/file_command.h"
 #include "output/found_line.h"
 #include "output/meter.h"
@@ -79,7 +80,8 @@ class Application : public ArgumentList, private SearchReceiver {
   Summary summary_{settings_, flags_, state_, stats_};
   DirectorySearch search_{criteria_, *this, flags_};
   KeyCheck keys_{settings_, state_, search_, meter_};
-  FileCommand command_{settings_, lines_, keys_, meter_};
+  CommandRunner runner_;
+  FileCommand command_{settings_, lines_, keys_, meter_, runner_};
   std::unique_ptr<ProgressSink> progressSink_;
   std::unique_ptr<ScanAhead> scanAhead_;
   bool inert_ = false;  // set while being taken apart: events are ignored

@@ -598,15 +598,15 @@ ChildSetup childSetup(const ItemDirectory& directory, const BuiltCommand* comman
 // could not be run, and the screen's line count set back when the command
 // changed it.
 void runInItemDirectory(const FoundItem& item, const BuiltCommand* command, bool beepError,
-                        Meter& meter) {
+                        Meter& meter, CommandRunner& runner) {
   meter.showCursor();
   const int lines = meter.screenLines();
   ItemDirectory directory(item);
   RunAnswer answer = kAnswerNoWorkingDirectory;
   if (directory.fd() >= 0) {
     const ChildSetup setup = childSetup(directory, command);
-    answer = command == nullptr ? runInteractiveShell(setup)
-                                : runCommandLine(command->text, setup);
+    answer = command == nullptr ? runner.runInteractiveShell(setup)
+                                : runner.runCommandLine(command->text, setup);
   }
   if (answer == kAnswerNoWorkingDirectory) {
     reportError("Cannot enter the directory of " + itemPath(item) + "; command not run.",
@@ -663,8 +663,9 @@ BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& ite
   return built;
 }
 
-FileCommand::FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys, Meter& meter)
-    : settings_(settings), lines_(lines), keys_(keys), meter_(meter) {}
+FileCommand::FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys, Meter& meter,
+                         CommandRunner& runner)
+    : settings_(settings), lines_(lines), keys_(keys), meter_(meter), runner_(runner) {}
 
 std::string FileCommand::confirmationPrompt() const {
   std::string prompt("Press: <Y>es; <N>o; <A>ll w/o Confirm; <S>hell to DOS; ");
@@ -682,7 +683,7 @@ void FileCommand::executeFor(const FoundItem& item) {
 
   if (!s.confirmCommands) {
     if (s.showExecuting) printOut("\nExecuting: " + command.shown + "\n");
-    runInItemDirectory(item, &command, s.beepError, meter_);
+    runInItemDirectory(item, &command, s.beepError, meter_, runner_);
     return;
   }
   for (;;) {
@@ -696,12 +697,12 @@ void FileCommand::executeFor(const FoundItem& item) {
     const int key = askKey(confirmationPrompt());
     if (key == 'S' || key == 's') {
       printErr("\nTo return to SCOUTREL type 'exit' then press <ENTER>.\n");
-      runInItemDirectory(item, nullptr, s.beepError, meter_);
+      runInItemDirectory(item, nullptr, s.beepError, meter_, runner_);
       continue;
     }
     if (key == 'A' || key == 'a') s.confirmCommands = false;
     if (key == 'Y' || key == 'y' || key == 'A' || key == 'a') {
-      runInItemDirectory(item, &command, s.beepError, meter_);
+      runInItemDirectory(item, &command, s.beepError, meter_, runner_);
     } else if (key == kKeyEsc) {
       keys_.requestQuit();
     }

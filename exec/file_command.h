@@ -40,6 +40,7 @@
 
 #include "core/found_item.h"
 
+class CommandRunner;
 class FoundLines;
 class KeyCheck;
 class Meter;
@@ -66,8 +67,10 @@ class FileCommand {
  public:
   // Reads the template and the confirmation choices from settings; shows
   // the item's line through lines; <ESC> goes to keys as the quit request;
-  // the cursor and the screen's line count are set through meter.
-  FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys, Meter& meter);
+  // the cursor and the screen's line count are set through meter; the
+  // commands and the shell run through runner.
+  FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys, Meter& meter,
+              CommandRunner& runner);
 
   // Builds the command for item, asks for confirmation when confirmCommands
   // is set (Y runs it, A runs it and every later one without asking, S
@@ -85,6 +88,7 @@ class FileCommand {
   FoundLines& lines_;
   KeyCheck& keys_;
   Meter& meter_;
+  CommandRunner& runner_;
 };
 
 // Sets PROMPT for child processes to "[" + baseName + "] " and the previous

@@ -209,7 +209,8 @@ struct CommandRun {
   Meter meter{settings};
   FoundLines lines{settings, state};
   KeyCheck keys{settings, state, search, meter};
-  FileCommand command{settings, lines, keys, meter};
+  CommandRunner runner;
+  FileCommand command{settings, lines, keys, meter, runner};
 };
 
 // executeFor reads keys, writes to the standard streams, changes the
@@ -357,7 +358,7 @@ TEST_F(ExecuteForItemTest, FailuresAreReportedAndTheDirectoryComesBack) {
     run->command.executeFor(makeItem("C:\\one\\", "fails"));
     // A command that cannot be run at all is.
     platform::setEnv("COMSPEC", tree.path("nothing"));
-    setFallbackInterpreter(tree.path("nosh"));
+    run->runner.setFallbackInterpreter(tree.path("nosh"));
     run->settings.showExecuting = false;
     run->command.executeFor(makeItem("C:\\two\\", "cannot"));
   });

@@ -198,8 +198,8 @@ bool TextValueFilter::test(const FoundItem& item) {
   if (item.inArchive()) {
     // A member is scanned through a copy that its archiver extracts; the
     // outcome of the extraction goes to the progress sink as kind 1.
-    return scanArchiveMember(item, value_, limit_, *this,
-                             [&](int code) { criteria_.relay(1, code, item, 0); });
+    return criteria_.memberExtractor().scanArchiveMember(
+        item, value_, limit_, *this, [&](int code) { criteria_.relay(1, code, item, 0); });
   }
   if (ScanAhead* ahead = criteria_.scanAhead()) {
     if (std::optional<bool> scanned = ahead->take(*this, item)) return *scanned;
