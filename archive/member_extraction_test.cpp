@@ -177,8 +177,9 @@ TEST_F(MemberExtractionTest, ScansTheCopyAndRemovesTheDirectory) {
     SCOPED_TRACE(c.text);
     Recorder observer;
     std::vector<int> reports;
-    EXPECT_EQ(c.found, extractor.scanArchiveMember(item, TextPattern(c.text, false), ~0ULL, observer,
-                                         [&](int code) { reports.push_back(code); }));
+    EXPECT_EQ(c.found,
+              extractor.scanArchiveMember(item, TextPattern(c.text, false), ~0ULL, observer,
+                                          [&](int code) { reports.push_back(code); }));
     EXPECT_EQ(std::vector<int>{1}, reports);
     EXPECT_EQ(26, observer.scans.back()) << "the copy was scanned to its end";
     EXPECT_TRUE(tmpIsEmpty());
@@ -189,7 +190,7 @@ TEST_F(MemberExtractionTest, ScansTheCopyAndRemovesTheDirectory) {
   std::vector<int> reports;
   Recorder observer;
   EXPECT_FALSE(extractor.scanArchiveMember(item, TextPattern("x", false), ~0ULL, observer,
-                                 [&](int code) { reports.push_back(code); }));
+                                           [&](int code) { reports.push_back(code); }));
   EXPECT_EQ(std::vector<int>{0}, reports);
   EXPECT_TRUE(observer.scans.empty());
   EXPECT_TRUE(tmpIsEmpty());
@@ -211,7 +212,7 @@ TEST_F(MemberExtractionTest, AMissingArchiverGivesUpItsTypeOnly) {
   auto scan = [&](const FoundItem& item) {
     Recorder observer;
     return extractor.scanArchiveMember(item, TextPattern("1", false), ~0ULL, observer,
-                             [&](int code) { reports.push_back(code); });
+                                       [&](int code) { reports.push_back(code); });
   };
   EXPECT_FALSE(scan(zipItem));
   EXPECT_TRUE(extractor.archiveTypeMarked(ArchiveType::Zip));
