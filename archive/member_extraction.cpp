@@ -13,8 +13,6 @@
 
 namespace {
 
-std::array<bool, kArchiveTypeCount> gMarked{};
-
 std::string joinPath(const std::string& directory, std::string_view name) {
   std::string path = directory;
   if (path.empty() || path.back() != '/') path.push_back('/');
@@ -42,10 +40,23 @@ std::optional<std::string> findCopy(const std::string& tmp, const FoundItem& ite
   return regularFileIn(tmp, slash == std::string::npos ? stored : stored.substr(slash + 1));
 }
 
+bool holdsWildcard(std::string_view name) { return name.find_first_of("*?") != std::string::npos; }
+
+}  // namespace
+
+bool MemberExtractor::archiveTypeMarked(ArchiveType type) const {
+  return marked_[static_cast<std::size_t>(type)];
+}
+
+void MemberExtractor::markArchiveType(ArchiveType type) {
+  marked_[static_cast<std::size_t>(type)] = true;
+}
+
 // Runs an archiver with every standard stream on the null device; the
 // runner's own messages are not wanted on this path.
-RunAnswer runArchiver(const char* program, const std::vector<std::string>& arguments,
-                      int directoryFd = -1) {
+RunAnswer MemberExtractor::runArchiver(const char* program,
+                                       const std::vector<std::string>& arguments,
+                                       int directoryFd) {
   Redirections nul;
   nul.input = "nul";
   nul.output = "nul";
@@ -53,25 +64,18 @@ RunAnswer runArchiver(const char* program, const std::vector<std::string>& argum
   ChildSetup setup;
   setup.directoryFd = directoryFd;
   setup.endWithProgram = true;
-  return runProgramExact(program, arguments, nul, nullptr, setup);
+  return runner_.runProgramExact(program, arguments, nul, nullptr, setup);
 }
 
 // Archivers that write into their current directory are started inside tmp.
-RunAnswer runArchiverIn(const std::string& tmp, int tmpFd, const char* program,
-                        const std::vector<std::string>& arguments) {
+RunAnswer MemberExtractor::runArchiverIn(const std::string& tmp, int tmpFd, const char* program,
+                                         const std::vector<std::string>& arguments) {
   if (tmpFd >= 0) return runArchiver(program, arguments, tmpFd);
   platform::DirectoryHandle directory(tmp);
   if (directory.fd() < 0) return kAnswerNoDirectory;
   return runArchiver(program, arguments, directory.fd());
 }
 
-bool holdsWildcard(std::string_view name) { return name.find_first_of("*?") != std::string::npos; }
-
-}  // namespace
-
-bool archiveTypeMarked(ArchiveType type) { return gMarked[static_cast<int>(type)]; }
-void markArchiveType(ArchiveType type) { gMarked[static_cast<int>(type)] = true; }
-void resetExtractionMarks() { gMarked.fill(false); }
 
 std::unique_ptr<platform::TemporaryDirectory> makeExtractionDirectory(std::uint64_t need) {
   std::vector<std::string> candidates;
@@ -91,8 +95,8 @@ std::unique_ptr<platform::TemporaryDirectory> makeExtractionDirectory(std::uint6
   return nullptr;
 }
 
-Extraction extractMember(const FoundItem& item, const std::string& tmp, std::string* copyPath,
-                         int tmpFd) {
+Extraction MemberExtractor::extractMember(const FoundItem& item, const std::string& tmp,
+                                          std::string* copyPath, int tmpFd) {
   if (item.container == nullptr) return Extraction::NoArchiver;
   const ArchiveReader& reader = *item.container;
   const std::string archive = reader.archiveHostPath();
@@ -149,8 +153,9 @@ Extraction extractMember(const FoundItem& item, const std::string& tmp, std::str
   return Extraction::Failed;
 }
 
-bool scanArchiveMember(const FoundItem& item, const TextPattern& pattern, std::uint64_t limit,
-                       ScanObserver& observer, const std::function<void(int code)>& report) {
+bool MemberExtractor::scanArchiveMember(const FoundItem& item, const TextPattern& pattern,
+                                        std::uint64_t limit, ScanObserver& observer,
+                                        const std::function<void(int code)>& report) {
   if (item.container == nullptr || archiveTypeMarked(item.container->type())) {
     report(0);
     return false;

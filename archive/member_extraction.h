@@ -20,7 +20,9 @@
 // nothing matched). An archive type whose archiver cannot be found is marked
 // for the rest of the run, so its later members are given up at once.
 //
-// The marks are process-wide; nothing else is kept between members.
+// A MemberExtractor keeps the marks and the command runner its archivers go
+// through; nothing else is kept between members. The search criteria own
+// the one the content filter uses.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +30,12 @@
 #include <memory>
 #include <string>
 
+#include <array>
+
 #include "archive/archive_reader.h"
 #include "core/found_item.h"
 #include "core/scan_observer.h"
+#include "exec/command_runner.h"
 #include "platform/file_system.h"
 
 class TextPattern;
@@ -51,23 +56,33 @@ enum class Extraction {
 // candidate would do.
 std::unique_ptr<platform::TemporaryDirectory> makeExtractionDirectory(std::uint64_t need);
 
-// Runs the archiver of the member's archive type (item.container) to write
-// the member into tmp (a host path; tmpFd, when >= 0, its open descriptor,
-// where archivers that write into their working directory are started). On
-// Extracted, *copyPath is the host path of the copy.
-Extraction extractMember(const FoundItem& item, const std::string& tmp, std::string* copyPath,
-                         int tmpFd = -1);
+class MemberExtractor {
+ public:
+  // Runs the archiver of the member's archive type (item.container) to write
+  // the member into tmp (a host path; tmpFd, when >= 0, its open descriptor,
+  // where archivers that write into their working directory are started). On
+  // Extracted, *copyPath is the host path of the copy.
+  Extraction extractMember(const FoundItem& item, const std::string& tmp, std::string* copyPath,
+                           int tmpFd = -1);
 
-// The whole step for the content filter: gives up at once for a marked
-// type; otherwise extracts into a fresh temporary directory and scans the
-// copy with scanFile (observer receives its reports), then removes the
-// directory. report receives 1 when the member was extracted and 0 when it
-// could not be (which the summary counts). True when the text was found.
-bool scanArchiveMember(const FoundItem& item, const TextPattern& pattern, std::uint64_t limit,
-                       ScanObserver& observer, const std::function<void(int code)>& report);
+  // The whole step for the content filter: gives up at once for a marked
+  // type; otherwise extracts into a fresh temporary directory and scans the
+  // copy with scanFile (observer receives its reports), then removes the
+  // directory. report receives 1 when the member was extracted and 0 when it
+  // could not be (which the summary counts). True when the text was found.
+  bool scanArchiveMember(const FoundItem& item, const TextPattern& pattern, std::uint64_t limit,
+                         ScanObserver& observer, const std::function<void(int code)>& report);
 
-// The not-extractable marks.
-bool archiveTypeMarked(ArchiveType type);
-void markArchiveType(ArchiveType type);
-// Tests: clear every mark.
-void resetExtractionMarks();
+  // The not-extractable marks.
+  bool archiveTypeMarked(ArchiveType type) const;
+  void markArchiveType(ArchiveType type);
+
+ private:
+  RunAnswer runArchiver(const char* program, const std::vector<std::string>& arguments,
+                        int directoryFd = -1);
+  RunAnswer runArchiverIn(const std::string& tmp, int tmpFd, const char* program,
+                          const std::vector<std::string>& arguments);
+
+  CommandRunner runner_;
+  std::array<bool, kArchiveTypeCount> marked_{};
+};

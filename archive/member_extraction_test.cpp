@@ -50,15 +50,12 @@ class Recorder : public ScanObserver {
 class MemberExtractionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetExtractionMarks();
     tree.dir("bin");
     tree.dir("tmp");
     // Only the fake archivers in bin can be found.
     env.set("PATH", tree.path("bin"));
     env.set("QRYTMP", tree.path("tmp"));
   }
-  void TearDown() override { resetExtractionMarks(); }
-
   // A fake archiver: a shell script that logs its arguments (one per line,
   // then "--") and its working directory, then runs body.
   void fakeArchiver(const std::string& name, const std::string& body) {
@@ -90,6 +87,8 @@ class MemberExtractionTest : public ::testing::Test {
 
   testkit::TempTree tree;
   EnvGuard env;
+  // Fresh marks; its archivers are looked up along the PATH set above.
+  MemberExtractor extractor;
 };
 
 // The output directory and the last argument, as 7zz gets them.
@@ -106,7 +105,7 @@ TEST_F(MemberExtractionTest, SevenZipIsGivenTheExactStoredName) {
              "dir/-x @list *.txt");
   std::string tmp = tree.dir("tmp/one");
   std::string copy;
-  ASSERT_EQ(Extraction::Extracted, extractMember(item, tmp, &copy));
+  ASSERT_EQ(Extraction::Extracted, extractor.extractMember(item, tmp, &copy));
   EXPECT_EQ(tmp + "/-x @list *.txt", copy);
   EXPECT_EQ("copy", testkit::readFile(copy));
   EXPECT_EQ("e\n-tzip\n-o" + tmp +
@@ -135,7 +134,7 @@ TEST_F(MemberExtractionTest, OnlyAWrittenRegularFileCountsAsExtracted) {
     SCOPED_TRACE(c.what);
     fakeArchiver("7zz", std::string("PATH=/bin:/usr/bin\n") + kSevenZipTargets + c.body);
     std::string tmp = tree.dir("tmp/" + std::to_string(++round));
-    EXPECT_EQ(c.expected, extractMember(item, tmp, nullptr));
+    EXPECT_EQ(c.expected, extractor.extractMember(item, tmp, nullptr));
   }
   // 7-Zip writes LZH paths with '/'.
   EXPECT_NE(std::string::npos, log().find("-tlzh\n"));
@@ -151,14 +150,14 @@ TEST_F(MemberExtractionTest, ArcRunsInsideTheTemporaryDirectory) {
   std::string tmp = tree.dir("tmp/arc");
   std::string copy;
   const std::string before = std::filesystem::current_path();
-  ASSERT_EQ(Extraction::Extracted, extractMember(item, tmp, &copy));
+  ASSERT_EQ(Extraction::Extracted, extractor.extractMember(item, tmp, &copy));
   EXPECT_EQ(before, std::filesystem::current_path().string());
   EXPECT_EQ("xo\n" + tree.path("arc/x.arc") + "\nONE.TXT\n--\n" + tmp + "\n", log());
 
   // A name that arc would take for a pattern is never handed to it.
   ArchiveReader wild;
   readMember(wild, item, "y.arc", test_archives::arc({{"A?.TXT", "2"}}), "A?.TXT");
-  EXPECT_EQ(Extraction::Failed, extractMember(item, tmp, &copy));
+  EXPECT_EQ(Extraction::Failed, extractor.extractMember(item, tmp, &copy));
   EXPECT_EQ(std::string::npos, log().find("A?.TXT"));
 }
 
@@ -178,8 +177,9 @@ TEST_F(MemberExtractionTest, ScansTheCopyAndRemovesTheDirectory) {
     SCOPED_TRACE(c.text);
     Recorder observer;
     std::vector<int> reports;
-    EXPECT_EQ(c.found, scanArchiveMember(item, TextPattern(c.text, false), ~0ULL, observer,
-                                         [&](int code) { reports.push_back(code); }));
+    EXPECT_EQ(c.found,
+              extractor.scanArchiveMember(item, TextPattern(c.text, false), ~0ULL, observer,
+                                          [&](int code) { reports.push_back(code); }));
     EXPECT_EQ(std::vector<int>{1}, reports);
     EXPECT_EQ(26, observer.scans.back()) << "the copy was scanned to its end";
     EXPECT_TRUE(tmpIsEmpty());
@@ -189,12 +189,12 @@ TEST_F(MemberExtractionTest, ScansTheCopyAndRemovesTheDirectory) {
   fakeArchiver("7zz", std::string(kSevenZipTargets) + "printf 'x' > \"$copy\"; exit 2");
   std::vector<int> reports;
   Recorder observer;
-  EXPECT_FALSE(scanArchiveMember(item, TextPattern("x", false), ~0ULL, observer,
-                                 [&](int code) { reports.push_back(code); }));
+  EXPECT_FALSE(extractor.scanArchiveMember(item, TextPattern("x", false), ~0ULL, observer,
+                                           [&](int code) { reports.push_back(code); }));
   EXPECT_EQ(std::vector<int>{0}, reports);
   EXPECT_TRUE(observer.scans.empty());
   EXPECT_TRUE(tmpIsEmpty());
-  EXPECT_FALSE(archiveTypeMarked(ArchiveType::Arj)) << "the archiver was there";
+  EXPECT_FALSE(extractor.archiveTypeMarked(ArchiveType::Arj)) << "the archiver was there";
 }
 
 TEST_F(MemberExtractionTest, AMissingArchiverGivesUpItsTypeOnly) {
@@ -211,21 +211,21 @@ TEST_F(MemberExtractionTest, AMissingArchiverGivesUpItsTypeOnly) {
   std::vector<int> reports;
   auto scan = [&](const FoundItem& item) {
     Recorder observer;
-    return scanArchiveMember(item, TextPattern("1", false), ~0ULL, observer,
-                             [&](int code) { reports.push_back(code); });
+    return extractor.scanArchiveMember(item, TextPattern("1", false), ~0ULL, observer,
+                                       [&](int code) { reports.push_back(code); });
   };
   EXPECT_FALSE(scan(zipItem));
-  EXPECT_TRUE(archiveTypeMarked(ArchiveType::Zip));
+  EXPECT_TRUE(extractor.archiveTypeMarked(ArchiveType::Zip));
   // Once the archiver shows up, the marked type is still not tried.
   fakeArchiver("7zz", std::string(kSevenZipTargets) + "printf '2' > \"$copy\"");
   EXPECT_FALSE(scan(zipItem));
   EXPECT_EQ("", log());
   EXPECT_FALSE(scan(lzhItem));
   EXPECT_NE("", log());
-  EXPECT_FALSE(archiveTypeMarked(ArchiveType::Lzh));
+  EXPECT_FALSE(extractor.archiveTypeMarked(ArchiveType::Lzh));
   // Program archives never run here.
   EXPECT_FALSE(scan(xeqItem));
-  EXPECT_TRUE(archiveTypeMarked(ArchiveType::Xeq));
+  EXPECT_TRUE(extractor.archiveTypeMarked(ArchiveType::Xeq));
   EXPECT_EQ((std::vector<int>{0, 0, 1, 0}), reports);
   EXPECT_TRUE(tmpIsEmpty());
 }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cmdline/settings.h"
-#include "driver/run_state.h"
 #include "platform/drive_types.h"
 #include "platform/drives.h"
 
@@ -117,8 +116,8 @@ bool isCoveredBy(const DriveItem& a, const DriveItem& b) {
 }
 
 DriveSelection selectDrives(std::string_view driveSpec, std::string_view startPath,
-                            bool recursive) {
-  const Settings& s = settings();
+                            bool recursive, const Settings& s,
+                            std::string& coveredDrives) {
   DriveSelection result;
   const std::string spec = expandDriveList(driveSpec);
 
@@ -157,7 +156,7 @@ DriveSelection selectDrives(std::string_view driveSpec, std::string_view startPa
   }
 
   if (wildcard) {
-    std::string& covered = runState().coveredDrives;
+    std::string& covered = coveredDrives;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       const auto i = static_cast<std::size_t>(letter - 'A');
       if (table[i] || excluded.find(letter) != std::string::npos) continue;

@@ -5,7 +5,7 @@
 // '*' are excluded, and a drive the wildcard picked is left out when its
 // search would only repeat the search of another drive (its canonical root
 // and start path lie inside the other's); such drives are named in
-// runState().coveredDrives for the summary.
+// the covered-drives list the caller gives, for the summary.
 //
 // The selection is made once per run, just before the search; the caller
 // owns the result. Drive types come from the platform layer, so tests fake
@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct Settings;
 
 struct DriveItem {
   std::string name;    // letter and colon, "E:"
@@ -42,10 +44,11 @@ struct DriveSelection {
 };
 
 // Builds the list and the table from the drive part of the name argument,
-// reading the /: settings; appends "X:," to runState().coveredDrives for
-// every drive left out as covered.
+// reading the /: settings; appends "X:," to coveredDrives for every drive
+// left out as covered.
 DriveSelection selectDrives(std::string_view driveSpec, std::string_view startPath,
-                            bool recursive);
+                            bool recursive, const Settings& settings,
+                            std::string& coveredDrives);
 
 // Removes colons, upper-cases and expands ranges: "A-D" gives "ABCD",
 // "AC-EG" "ACDEG", "D-A" "DA". A dash with no letter before it starts at A

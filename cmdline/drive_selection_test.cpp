@@ -29,16 +29,10 @@ class FakeProbe : public platform::DriveTypeProbe {
 
 class DriveSelectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetSettings();
-    resetRunState();
-    platform::setDriveTypeProbe(&probe_);
-  }
+  void SetUp() override { platform::setDriveTypeProbe(&probe_); }
   void TearDown() override {
     platform::setDriveTypeProbe(nullptr);
     platform::loadDriveMap(nullptr, "/");
-    resetSettings();
-    resetRunState();
   }
 
   // Maps each "X=dir" entry of spec (";"-separated) to a directory of the
@@ -59,7 +53,7 @@ class DriveSelectionTest : public ::testing::Test {
   }
 
   std::string select(const char* spec, const char* start = "\\", bool recursive = true) {
-    DriveSelection selection = selectDrives(spec, start, recursive);
+    DriveSelection selection = selectDrives(spec, start, recursive, settings_, covered_);
     // The table holds exactly the letters of the list.
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       const bool listed = selection.driveList.find(letter) != std::string::npos;
@@ -68,8 +62,11 @@ class DriveSelectionTest : public ::testing::Test {
     return selection.driveList;
   }
 
-  static std::string covered() { return runState().coveredDrives; }
+  const std::string& covered() const { return covered_; }
 
+  Settings settings_;
+  // The summary's list of drives left out as covered.
+  std::string covered_;
   testkit::TempTree tree_;
   FakeProbe probe_;
 };
@@ -145,12 +142,12 @@ TEST_F(DriveSelectionTest, ListsRangesAndTheWildcard) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.spec) + " /:*" + (c.wildcardList ? c.wildcardList : ""));
-    resetSettings();
+    settings_ = Settings();
     if (c.wildcardList != nullptr) {
-      settings().wildcardDriveList = c.wildcardList;
-      settings().wildcardDriveListSet = true;
+      settings_.wildcardDriveList = c.wildcardList;
+      settings_.wildcardDriveListSet = true;
     }
-    settings().wildFloppy = c.wildFloppy;
+    settings_.wildFloppy = c.wildFloppy;
     EXPECT_EQ(select(c.spec), c.list);
     EXPECT_EQ(covered(), "");
   }
@@ -158,7 +155,7 @@ TEST_F(DriveSelectionTest, ListsRangesAndTheWildcard) {
 
 TEST_F(DriveSelectionTest, ItemsRecordNameRootStartAndOrigin) {
   mapDrives("C=c;D=c/sub");
-  DriveSelection selection = selectDrives("Q*", "\\WORK\\", false);
+  DriveSelection selection = selectDrives("Q*", "\\WORK\\", false, settings_, covered_);
   EXPECT_EQ(selection.driveList, "QCD");
   const DriveItem* q = selection.item('Q');
   ASSERT_NE(q, nullptr);
@@ -197,8 +194,8 @@ TEST_F(DriveSelectionTest, WildcardDriveTypes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
-    resetSettings();
-    Settings& s = settings();
+    settings_ = Settings();
+    Settings& s = settings_;
     s.wildFloppy = c.floppy;
     s.wildNetwork = c.network;
     s.wildCdrom = c.cdrom;
@@ -240,7 +237,7 @@ TEST_F(DriveSelectionTest, CoveredDrives) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.map) + " " + c.spec + (c.recursive ? " recursive" : ""));
-    resetRunState();
+    covered_.clear();
     mapDrives(c.map);
     probe_.network = c.network;
     EXPECT_EQ(select(c.spec, "\\", c.recursive), c.list);
@@ -291,7 +288,7 @@ TEST_F(DriveSelectionTest, RelativeStartUsesEachDrivesCurrentDirectory) {
   // C:.\ and D:.\ are one directory; C:.\ is not inside E:.
   EXPECT_EQ(select("*", ".\\", false), "CE");
   EXPECT_EQ(covered(), "D:,");
-  resetRunState();
+  covered_.clear();
   ASSERT_TRUE(platform::changeDirectory("C:\\"));
   EXPECT_EQ(select("*", ".\\", false), "CDE");
   EXPECT_EQ(covered(), "");

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "cmdline/settings.h"
+#include "driver/search_criteria.h"
 #include "filters/attribute_filter.h"
 #include "filters/date_filter.h"
 #include "filters/name_filter.h"
@@ -36,29 +38,24 @@ int slotOf(char letter) {
   return -1;
 }
 
-std::array<FilterSwitchFactory, kSlots>& table() {
-  static std::array<FilterSwitchFactory, kSlots> factories = [] {
-    std::array<FilterSwitchFactory, kSlots> built{};
-    for (const BuiltInSwitch& entry : kBuiltInSwitches) {
-      int slot = slotOf(entry.letter);
-      if (slot >= 0) built[static_cast<std::size_t>(slot)] = entry.make;
-    }
-    return built;
-  }();
-  return factories;
-}
-
 }  // namespace
 
-FilterSwitchFactory filterSwitch(char letter) {
-  int slot = slotOf(letter);
-  return slot < 0 ? nullptr : table()[static_cast<std::size_t>(slot)];
+FilterSwitches::FilterSwitches() {
+  for (const BuiltInSwitch& entry : kBuiltInSwitches) {
+    const int slot = slotOf(entry.letter);
+    if (slot >= 0) factories_[static_cast<std::size_t>(slot)] = entry.make;
+  }
 }
 
-FilterSwitchFactory setFilterSwitch(char letter, FilterSwitchFactory factory) {
-  int slot = slotOf(letter);
+FilterSwitchFactory FilterSwitches::factory(char letter) const {
+  const int slot = slotOf(letter);
+  return slot < 0 ? nullptr : factories_[static_cast<std::size_t>(slot)];
+}
+
+FilterSwitchFactory FilterSwitches::replace(char letter, FilterSwitchFactory make) {
+  const int slot = slotOf(letter);
   if (slot < 0) return nullptr;
-  FilterSwitchFactory previous = table()[static_cast<std::size_t>(slot)];
-  table()[static_cast<std::size_t>(slot)] = factory;
+  FilterSwitchFactory previous = factories_[static_cast<std::size_t>(slot)];
+  factories_[static_cast<std::size_t>(slot)] = make;
   return previous;
 }

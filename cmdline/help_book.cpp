@@ -549,8 +549,8 @@ void showHelp(HelpBook& book, std::string_view baseName, bool helpRequested, cha
   }
 }
 
-void showHelp(std::string_view title, std::string_view version, std::string_view baseName) {
-  const Settings& s = settings();
+void showHelp(std::string_view title, std::string_view version, std::string_view baseName,
+              const Settings& s) {
   showTitleBanner(title, version);
   {
     HelpBook book;

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+struct Settings;
+
 // The 28 texts of the book. The first 25 are topics with a line count (the
 // number of line ends in the text); an option page is stored whole, its
 // shared notes already appended.
@@ -123,11 +125,12 @@ void showOptionHelp(HelpBook& book, int firstKey);
 // and the main menu.
 void showHelp(HelpBook& book, std::string_view baseName, bool helpRequested,
               char helpTopic, bool beepError);
-// All of it, reading helpRequested, helpTopic and beepError from settings():
+// All of it, reading helpRequested, helpTopic and beepError from settings:
 // the title banner ("\n" + title + " " + version + "\n\n" on standard
 // error), the beep when it applies, the help from a fresh book, the banner
 // again. The caller then ends the program (exit code 203).
-void showHelp(std::string_view title, std::string_view version, std::string_view baseName);
+void showHelp(std::string_view title, std::string_view version, std::string_view baseName,
+              const Settings& settings);
 // The usage screen and the main menu from a fresh book, for "/?" typed at
 // the parameter prompt (the caller prints the title banner before it).
 void showUsageHelp(std::string_view baseName);

@@ -101,11 +101,7 @@ constexpr HelpText kAllTexts[] = {
 // and starts from fresh settings.
 class HelpTest : public ::testing::Test {
  protected:
-  void SetUp() override { resetSettings(); }
-  void TearDown() override {
-    platform::setKeyboard(nullptr);
-    resetSettings();
-  }
+  void TearDown() override { platform::setKeyboard(nullptr); }
   void type(std::vector<int> keys) {
     keyboard_ = platform::ScriptedKeyboard(std::move(keys));
     platform::setKeyboard(&keyboard_);
@@ -113,6 +109,7 @@ class HelpTest : public ::testing::Test {
   std::size_t keysRead() const { return keyboard_.consumed(); }
 
   platform::ScriptedKeyboard keyboard_;
+  Settings settings_;
 };
 
 TEST(HelpBook, UsageTextLineByLine) {
@@ -545,18 +542,18 @@ TEST_F(HelpTest, BeepsOnlyForAnErrorWithoutHelpAsked) {
 
 TEST_F(HelpTest, WholeHelpBetweenTwoBanners) {
   // Standard error is a file here, so the help is not paged.
-  settings().beepError = true;
+  settings_.beepError = true;
   type({});
   const std::string banner = "\nScoutrel 2.02\n\n";
-  const std::string out = captureStderr([] { showHelp("Scoutrel", "2.02", "QRY"); });
+  const std::string out = captureStderr([this] { showHelp("Scoutrel", "2.02", "QRY", settings_); });
   HelpBook book(25, false);
   EXPECT_EQ(out, banner + "\aUSAGE: QRY" + book.text(HelpText::kUsage) + "\n" +
                      kMainPrompt + "\n" + banner);
 
-  settings().helpRequested = true;
-  settings().helpTopic = 'R';
+  settings_.helpRequested = true;
+  settings_.helpTopic = 'R';
   type({});
-  EXPECT_EQ(captureStderr([] { showHelp("Scoutrel", "2.02", "QRY"); }),
+  EXPECT_EQ(captureStderr([this] { showHelp("Scoutrel", "2.02", "QRY", settings_); }),
             banner + "/r     Recursive search OFF (do not search subdirectories)\n" +
                 kReturnPrompt + "\n" + book.text(HelpText::kOptionIndex) + "\n" +
                 kOptionPrompt + "\n" + banner);

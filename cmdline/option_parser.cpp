@@ -25,11 +25,6 @@ class RealTerminal : public ParserTerminal {
   bool stdoutIsFile() override { return platform::stdoutIsFile(); }
 };
 
-RealTerminal& realTerminal() {
-  static RealTerminal terminal;
-  return terminal;
-}
-
 // The decimal number at the start of a value, 0 when there is none. A
 // number too large for the field saturates instead of wrapping.
 int leadingNumber(std::string_view value) {
@@ -48,11 +43,19 @@ bool has(std::string_view value, char c) { return value.find(c) != std::string_v
 
 }  // namespace
 
-OptionParser::OptionParser(ArgumentList& arguments, ParserTerminal* terminal)
-    : args_(arguments), terminal_(terminal != nullptr ? *terminal : realTerminal()) {}
+OptionParser::OptionParser(ArgumentList& arguments, Settings& settings, SearchFlags& flags,
+                           SearchCriteria& criteria, ParserTerminal* terminal,
+                           const FilterSwitches* switches)
+    : args_(arguments),
+      settings_(settings),
+      flags_(flags),
+      criteria_(criteria),
+      realTerminal_(terminal != nullptr ? nullptr : std::make_unique<RealTerminal>()),
+      terminal_(terminal != nullptr ? *terminal : *realTerminal_),
+      switches_(switches != nullptr ? *switches : FilterSwitches()) {}
 
 bool OptionParser::parse() {
-  Settings& s = settings();
+  Settings& s = settings_;
   if (args_.tokenCount() < 2) return false;
   s.outputIsFile = terminal_.stdoutIsFile();
 
@@ -84,7 +87,7 @@ bool OptionParser::parse() {
 }
 
 void OptionParser::parseDriveSettings() {
-  Settings& s = settings();
+  Settings& s = settings_;
   for (std::string& v : args_.switchValues(':')) {
     if (v.empty()) {
       s.wildcardDriveListSet = false;
@@ -119,7 +122,7 @@ void OptionParser::parseDriveSettings() {
 }
 
 void OptionParser::parseBeep() {
-  Settings& s = settings();
+  Settings& s = settings_;
   for (std::string& v : args_.switchValues('b')) {
     if (v.empty()) {
       s.beepDone = s.beepPrompt = s.beepFound = s.beepError = true;
@@ -134,13 +137,13 @@ void OptionParser::parseBeep() {
 }
 
 void OptionParser::parseRecursion() {
-  SearchFlags& f = searchFlags();
+  SearchFlags& f = flags_;
   const std::size_t count = args_.switchValues('r').size();
   if (count % 2 == 1) f.recursive = !f.recursive;
 }
 
 void OptionParser::parseFormat() {
-  Settings& s = settings();
+  Settings& s = settings_;
   // The first /f given alone ends the reading of /f: later ones are ignored.
   for (std::string& v : args_.switchValues('f')) {
     if (v.empty()) break;
@@ -194,14 +197,14 @@ void OptionParser::parseFormat() {
 // asks for nothing that would make the listing look at every entry's
 // details.
 void OptionParser::setHostPathLayout(char kind) {
-  Settings& s = settings();
+  Settings& s = settings_;
   s.formatType = kind;
   s.formatString = "P\\N";
   s.showSummary = false;
 }
 
 void OptionParser::parseExecute() {
-  Settings& s = settings();
+  Settings& s = settings_;
   // Only the first /e counts: one in the option variable wins.
   const std::optional<std::string> v = args_.switchValue('e');
   if (!v) return;
@@ -216,7 +219,7 @@ void OptionParser::parseExecute() {
 }
 
 void OptionParser::parseHidden() {
-  SearchFlags& f = searchFlags();
+  SearchFlags& f = flags_;
   for (const std::string& v : args_.switchValues('h')) {
     if (first(v) == '.') {
       f.onlyHiddenDirectories = true;
@@ -229,7 +232,7 @@ void OptionParser::parseHidden() {
 }
 
 void OptionParser::parseQuiet() {
-  Settings& s = settings();
+  Settings& s = settings_;
   for (std::string& v : args_.switchValues('q')) {
     if (v.empty()) {
       s.showExecuting = s.showFiles = s.showMeter = s.showSummary = s.showTitle = false;
@@ -261,11 +264,11 @@ void OptionParser::parseVideoLines() {
     }
   }
   if (lines != 0) terminal_.requestScreenRows(lines);
-  settings().pageLength = terminal_.screenRows() - 1;
+  settings_.pageLength = terminal_.screenRows() - 1;
 }
 
 void OptionParser::parsePause() {
-  Settings& s = settings();
+  Settings& s = settings_;
   for (std::string& v : args_.switchValues('p')) {
     toUpperAscii(v);
     if (first(v) == 'D') {
@@ -282,7 +285,7 @@ void OptionParser::parsePause() {
 }
 
 void OptionParser::parseGoto() {
-  Settings& s = settings();
+  Settings& s = settings_;
   for (const std::string& v : args_.switchValues('g')) {
     if (v.empty()) {
       s.gotoMode = !s.gotoMode;
@@ -300,7 +303,7 @@ void OptionParser::parseGoto() {
 }
 
 void OptionParser::parseOneMatch() {
-  Settings& s = settings();
+  Settings& s = settings_;
   for (std::string& v : args_.switchValues('1')) {
     if (v.empty()) {
       s.findOneOnly = true;
@@ -320,8 +323,8 @@ void OptionParser::parseOneMatch() {
 }
 
 void OptionParser::parseArchives() {
-  Settings& s = settings();
-  SearchFlags& f = searchFlags();
+  Settings& s = settings_;
+  SearchFlags& f = flags_;
   for (std::string& v : args_.switchValues('z')) {
     toUpperAscii(v);
     std::string extensions;
@@ -345,15 +348,16 @@ void OptionParser::parseArchives() {
 }
 
 std::string OptionParser::buildFilterSwitches() {
-  Settings& s = settings();
+  Settings& s = settings_;
   std::string exclusionDescription;
+  const SwitchTargets targets{settings_, flags_, criteria_};
   for (char letter : kFilterSwitchOrder) {
-    FilterSwitchFactory make = filterSwitch(letter);
+    FilterSwitchFactory make = switches_.factory(letter);
     if (make == nullptr) continue;
-    std::unique_ptr<OptionFilter> filter = make(args_);
+    std::unique_ptr<OptionFilter> filter = make(args_, targets);
     if (filter->process() == 0) continue;
     std::string description = filter->description();
-    searchCriteria().addList(filter->list());
+    criteria_.addList(filter->list());
     switch (letter) {
       case '$':
         s.textDescription = description;
@@ -365,7 +369,7 @@ std::string OptionParser::buildFilterSwitches() {
       case 's': s.sizeDescription = description; break;
       case 'x':
         exclusionDescription = description;
-        searchFlags().acceptAll = false;
+        flags_.acceptAll = false;
         break;
       default: break;
     }
@@ -374,7 +378,7 @@ std::string OptionParser::buildFilterSwitches() {
 }
 
 void OptionParser::parseInterrupts() {
-  Settings& s = settings();
+  Settings& s = settings_;
   for (std::string& v : args_.switchValues('!')) {
     if (v.empty()) {
       s.interruptsAllowed = false;
@@ -390,7 +394,7 @@ void OptionParser::parseInterrupts() {
 }
 
 void OptionParser::applyPagingRule() {
-  Settings& s = settings();
+  Settings& s = settings_;
   // Pausing a screenful at a time is pointless when nothing is listed, when
   // commands run, or when the lines go to a file; an explicit other page
   // length is kept.
@@ -400,9 +404,9 @@ void OptionParser::applyPagingRule() {
 }
 
 bool OptionParser::parseNameArgument(std::string_view exclusionDescription) {
-  Settings& s = settings();
-  SearchFlags& f = searchFlags();
-  NameMaskFilter name(args_);
+  Settings& s = settings_;
+  SearchFlags& f = flags_;
+  NameMaskFilter name(args_, settings_, flags_);
   const std::size_t groups = name.process();
   if (groups == 0) return false;
 
@@ -420,7 +424,7 @@ bool OptionParser::parseNameArgument(std::string_view exclusionDescription) {
   // Archive members are not selected by the directory listing, so they need
   // the name filter even when the listing applies the mask.
   if (!f.maskHandledBySearch || (f.searchArchives && mask != "*.*"))
-    searchCriteria().addList(name.list());
+    criteria_.addList(name.list());
   if (!exclusionDescription.empty())
     s.nameDescription += "\n" + std::string(exclusionDescription);
   return true;

@@ -1,5 +1,5 @@
 // OptionParser: reads every switch from the ArgumentList and turns it into
-// the settings (settings(), searchFlags()), has the filter switches build
+// the settings and search flags it is given, has the filter switches build
 // their filters for the search criteria, and decides whether a search can
 // run at all.
 //
@@ -15,10 +15,16 @@
 // through a ParserTerminal, which tests replace.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "cmdline/filter_switches.h"
+
 class ArgumentList;
+class SearchCriteria;
+struct SearchFlags;
+struct Settings;
 
 // What the parser asks of the terminal.
 class ParserTerminal {
@@ -34,8 +40,12 @@ class ParserTerminal {
 
 class OptionParser {
  public:
-  // terminal is not owned; nullptr means the real one.
-  explicit OptionParser(ArgumentList& arguments, ParserTerminal* terminal = nullptr);
+  // Writes settings, flags and criteria. terminal is not owned; nullptr
+  // means the real one. switches: the filter switch factories (nullptr: the
+  // built-in ones).
+  OptionParser(ArgumentList& arguments, Settings& settings, SearchFlags& flags,
+               SearchCriteria& criteria, ParserTerminal* terminal = nullptr,
+               const FilterSwitches* switches = nullptr);
 
   // Runs every step. True when a search can run; false when the help must
   // be shown instead (no arguments at all, /?, or no name argument); the
@@ -63,5 +73,10 @@ class OptionParser {
   bool parseNameArgument(std::string_view exclusionDescription);
 
   ArgumentList& args_;
+  Settings& settings_;
+  SearchFlags& flags_;
+  SearchCriteria& criteria_;
+  std::unique_ptr<ParserTerminal> realTerminal_;  // when no terminal was given
   ParserTerminal& terminal_;
+  FilterSwitches switches_;
 };

@@ -36,9 +36,9 @@ std::string flag(bool b) { return b ? "1" : "0"; }
 std::string text(std::string_view s) { return std::string(s); }
 
 // Every field the parser writes, by name.
-std::map<std::string, std::string> snapshot(const FakeTerminal& terminal) {
-  const Settings& s = settings();
-  const SearchFlags& f = searchFlags();
+std::map<std::string, std::string> snapshot(const Settings& s, const SearchFlags& f,
+                                            const SearchCriteria& criteria,
+                                            const FakeTerminal& terminal) {
   std::string requests;
   for (int n : terminal.requests) requests += (requests.empty() ? "" : ",") + std::to_string(n);
   return {
@@ -99,7 +99,7 @@ std::map<std::string, std::string> snapshot(const FakeTerminal& terminal) {
       {"acceptAll", flag(f.acceptAll)},
       {"screenRows", std::to_string(terminal.rows)},
       {"screenRequests", requests},
-      {"criteria", std::to_string(searchCriteria().chain().count())},
+      {"criteria", std::to_string(criteria.chain().count())},
   };
 }
 
@@ -128,17 +128,22 @@ class OptionParserTest : public ::testing::Test {
     reset();
   }
   void reset() {
-    resetSettings();
-    resetSearchCriteria();
+    settings_ = Settings();
+    flags_ = SearchFlags();
+    criteria_ = std::make_unique<SearchCriteria>();
     platform::setClock(&clock_);
   }
 
   bool parse(const char* options, const char* commandLine) {
     args_ = std::make_unique<ArgumentList>("/usr/bin/qry", options, commandLine, "Scoutrel",
                                            "QRY");
-    return OptionParser(*args_, &terminal_).parse();
+    return OptionParser(*args_, settings_, flags_, *criteria_, &terminal_, &switches_).parse();
   }
 
+  Settings settings_;
+  SearchFlags flags_;
+  std::unique_ptr<SearchCriteria> criteria_;
+  FilterSwitches switches_;
   platform::FixedClock clock_{1700000000};
   FakeTerminal terminal_;
   std::unique_ptr<ArgumentList> args_;
@@ -165,7 +170,7 @@ class OptionParserTableTest : public OptionParserTest {
       terminal_.rows = row.rows;
       terminal_.toFile = row.toFile;
       EXPECT_TRUE(parse(row.options, row.commandLine));
-      expectFields(snapshot(terminal_), row.expected);
+      expectFields(snapshot(settings_, flags_, *criteria_, terminal_), row.expected);
     }
   }
 };
@@ -393,8 +398,8 @@ TEST_F(OptionParserTest, RejectedCommandLines) {
     SCOPED_TRACE(std::string(c.options) + " | " + c.commandLine);
     reset();
     EXPECT_FALSE(parse(c.options, c.commandLine));
-    EXPECT_EQ(settings().helpRequested, c.helpRequested);
-    EXPECT_EQ(settings().helpTopic, c.helpTopic);
+    EXPECT_EQ(settings_.helpRequested, c.helpRequested);
+    EXPECT_EQ(settings_.helpTopic, c.helpTopic);
   }
 }
 
@@ -410,7 +415,8 @@ class AcceptEverything : public Filter {
 
 class RecordingSwitch : public OptionFilter {
  public:
-  RecordingSwitch(ArgumentList& owner, char letter) : OptionFilter(owner, letter) {}
+  RecordingSwitch(ArgumentList& owner, char letter, const SwitchTargets& targets)
+      : OptionFilter(owner, letter, targets.settings, targets.flags) {}
   std::size_t process() override {
     gBuildOrder += letter();
     std::optional<std::string> value = readArgument();
@@ -424,8 +430,8 @@ class RecordingSwitch : public OptionFilter {
 };
 
 template <char kLetter>
-std::unique_ptr<OptionFilter> makeRecording(ArgumentList& owner) {
-  return std::make_unique<RecordingSwitch>(owner, kLetter);
+std::unique_ptr<OptionFilter> makeRecording(ArgumentList& owner, const SwitchTargets& targets) {
+  return std::make_unique<RecordingSwitch>(owner, kLetter, targets);
 }
 
 class FilterSwitchTest : public OptionParserTest {
@@ -433,18 +439,13 @@ class FilterSwitchTest : public OptionParserTest {
   void SetUp() override {
     OptionParserTest::SetUp();
     gBuildOrder.clear();
-    saved_['$'] = setFilterSwitch('$', &makeRecording<'$'>);
-    saved_['d'] = setFilterSwitch('d', &makeRecording<'d'>);
-    saved_['t'] = setFilterSwitch('t', &makeRecording<'t'>);
-    saved_['a'] = setFilterSwitch('a', &makeRecording<'a'>);
-    saved_['s'] = setFilterSwitch('s', &makeRecording<'s'>);
-    saved_['x'] = setFilterSwitch('x', &makeRecording<'x'>);
+    switches_.replace('$', &makeRecording<'$'>);
+    switches_.replace('d', &makeRecording<'d'>);
+    switches_.replace('t', &makeRecording<'t'>);
+    switches_.replace('a', &makeRecording<'a'>);
+    switches_.replace('s', &makeRecording<'s'>);
+    switches_.replace('x', &makeRecording<'x'>);
   }
-  void TearDown() override {
-    for (const auto& [letter, factory] : saved_) setFilterSwitch(letter, factory);
-    OptionParserTest::TearDown();
-  }
-  std::map<char, FilterSwitchFactory> saved_;
 };
 
 }  // namespace
@@ -453,7 +454,7 @@ TEST_F(FilterSwitchTest, BuiltInOrderDescriptionsAndCriteria) {
   ASSERT_TRUE(parse("/s1", "X /x*.BAK /$abc /fs! /qs /d"));
   // Every registered letter is asked, in the fixed order, once.
   EXPECT_EQ(gBuildOrder, "$dtasx");
-  const Settings& s = settings();
+  const Settings& s = settings_;
   // The switches see the final summary setting (/qs after /fs!).
   EXPECT_EQ(s.textDescription, std::optional<std::string>("$=abc+"));
   EXPECT_EQ(s.attributeDescription, std::nullopt);  // not given: not printed
@@ -463,30 +464,33 @@ TEST_F(FilterSwitchTest, BuiltInOrderDescriptionsAndCriteria) {
   EXPECT_EQ(s.sizeDescription, "s=1+");
   EXPECT_EQ(s.nameDescription, "Name: X\n\nx=*.BAK+");
   // Four switches given, the plain name mask is left to the listing.
-  EXPECT_EQ(searchCriteria().chain().count(), 4u);
-  EXPECT_FALSE(searchFlags().acceptAll);
+  EXPECT_EQ(criteria_->chain().count(), 4u);
+  EXPECT_FALSE(flags_.acceptAll);
 }
 
 TEST_F(FilterSwitchTest, AbsentAndUnregisteredSwitchesAddNothing) {
-  setFilterSwitch('$', nullptr);
+  switches_.replace('$', nullptr);
   ASSERT_TRUE(parse("", "X /$abc /s5 /fs!"));
   EXPECT_EQ(gBuildOrder, "dtasx");
-  EXPECT_FALSE(settings().textFilterGiven);
-  EXPECT_EQ(settings().sizeDescription, "s=5-");
-  EXPECT_EQ(searchCriteria().chain().count(), 1u);
+  EXPECT_FALSE(settings_.textFilterGiven);
+  EXPECT_EQ(settings_.sizeDescription, "s=5-");
+  EXPECT_EQ(criteria_->chain().count(), 1u);
   // Only the exclusion switch clears the shortcut here; the value filters
   // clear it themselves while they parse.
-  EXPECT_TRUE(searchFlags().acceptAll);
+  EXPECT_TRUE(flags_.acceptAll);
 }
 
 TEST(FilterSwitches, Registry) {
-  EXPECT_NE(filterSwitch('x'), nullptr);
-  EXPECT_EQ(filterSwitch('X'), filterSwitch('x'));
-  EXPECT_EQ(filterSwitch('q'), nullptr);
-  EXPECT_EQ(setFilterSwitch('q', &makeRecording<'q'>), nullptr);
-  EXPECT_EQ(filterSwitch('q'), nullptr);
-  FilterSwitchFactory previous = setFilterSwitch('S', &makeRecording<'s'>);
-  EXPECT_EQ(filterSwitch('s'), &makeRecording<'s'>);
-  EXPECT_EQ(setFilterSwitch('s', previous), &makeRecording<'s'>);
-  EXPECT_EQ(filterSwitch('s'), previous);
+  FilterSwitches switches;
+  EXPECT_NE(switches.factory('x'), nullptr);
+  EXPECT_EQ(switches.factory('X'), switches.factory('x'));
+  EXPECT_EQ(switches.factory('q'), nullptr);
+  EXPECT_EQ(switches.replace('q', &makeRecording<'q'>), nullptr);
+  EXPECT_EQ(switches.factory('q'), nullptr);
+  FilterSwitchFactory previous = switches.replace('S', &makeRecording<'s'>);
+  EXPECT_EQ(switches.factory('s'), &makeRecording<'s'>);
+  // Another table keeps the built-in factory.
+  EXPECT_EQ(FilterSwitches().factory('s'), previous);
+  EXPECT_EQ(switches.replace('s', previous), &makeRecording<'s'>);
+  EXPECT_EQ(switches.factory('s'), previous);
 }

@@ -1,8 +1,7 @@
-// The process-wide settings that the option parser writes and the rest of the
-// program reads, with their initial values; and the flags of the directory
-// search that the parser and the filter switches set before the walk starts.
-// Both exist once per process (settings(), searchFlags()); tests reset them
-// with resetSettings().
+// The settings that the option parser writes and the rest of the program
+// reads, with their initial values; and the flags of the directory search
+// that the parser and the filter switches set before the walk starts. The
+// Application owns one of each and hands them to the parts that use them.
 #pragma once
 
 #include <ctime>
@@ -104,7 +103,3 @@ struct SearchFlags {
   bool acceptAll = true;
   std::string archiveExtensions;
 };
-
-Settings& settings();
-SearchFlags& searchFlags();
-void resetSettings();

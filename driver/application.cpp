@@ -8,14 +8,9 @@
 #include "cmdline/flex_buffer.h"
 #include "cmdline/help_book.h"
 #include "cmdline/option_parser.h"
-#include "cmdline/settings.h"
 #include "driver/keys.h"
 #include "filters/scan_ahead.h"
-#include "driver/key_check.h"
 #include "driver/progress_sink.h"
-#include "driver/run_state.h"
-#include "driver/search_criteria.h"
-#include "exec/file_command.h"
 #include "filters/or_string.h"
 #include "output/console.h"
 #include "platform/break_signal.h"
@@ -36,7 +31,7 @@ void outOfMemory() {
 void installOutOfMemoryHandler() { std::set_new_handler(outOfMemory); }
 
 int Application::exitCode() const {
-  if (exitBase_ == 0 && runState().runFailed) return 2;
+  if (exitBase_ == 0 && state_.runFailed) return 2;
   return exitBase_ + exitAdd_;
 }
 
@@ -45,14 +40,12 @@ Application::Application(int argc, const char* const* argv,
     : ArgumentList(argc, argv, title, defaultBaseName) {
   installOutOfMemoryHandler();
   platform::ensureDriveMap();
-  search_ = std::make_unique<DirectorySearch>(searchCriteria(),
-                                              static_cast<SearchReceiver&>(*this),
-                                              searchFlags());
   platform::installBreakHandler();
-  progressSink_ = std::make_unique<ProgressSink>([this] { return checkKeys(*search_); });
-  searchCriteria().setScanObserver(progressSink_.get());
+  progressSink_ =
+      std::make_unique<ProgressSink>(stats_, settings_, meter_, [this] { return keys_.check(); });
+  criteria_.setScanObserver(progressSink_.get());
   if (!nameArgument() && !hasSwitch('?')) askForParameters();
-  OptionParser parser(*this);
+  OptionParser parser(*this, settings_, flags_, criteria_);
   try {
     if (!parser.parse()) rejectOptions();
   } catch (const TooManyAlternatives& refused) {
@@ -64,7 +57,7 @@ Application::Application(int argc, const char* const* argv,
 Application::~Application() {
   // Nothing may reach the application while it is taken apart.
   inert_ = true;
-  searchCriteria().setScanObserver(nullptr);
+  criteria_.setScanObserver(nullptr);
 }
 
 void Application::showTitleBanner() const {
@@ -125,7 +118,7 @@ void Application::rejectAlternatives(std::string_view pattern) {
 }
 
 void Application::rejectOptions() {
-  showHelp(title(), versionString(), baseName());
+  showHelp(title(), versionString(), baseName(), settings_);
   exitBase_ = 200;
   exitAdd_ = 3;
   platform::flushOut();

@@ -1,4 +1,6 @@
-// Application: the one object that holds every component of a run. Its
+// Application: the one object that holds every component of a run and the
+// state they share (settings, search flags, run state and statistics, the
+// search criteria, the meter), handing each component the pieces it uses. Its
 // ArgumentList base is the command-line source; construction reads and
 // checks the options (asking for parameters at a prompt when there is no
 // name argument) and ends the process with exit code 203 when they are
@@ -13,7 +15,16 @@
 
 #include "cmdline/argument_list.h"
 #include "cmdline/drive_selection.h"
+#include "cmdline/settings.h"
 #include "driver/directory_search.h"
+#include "driver/key_check.h"
+#include "driver/run_state.h"
+#include "driver/search_criteria.h"
+#include "driver/summary.h"
+#include "exec/command_runner.h"
+#include "exec/file_command.h"
+#include "output/found_line.h"
+#include "output/meter.h"
 
 class ProgressSink;
 class ScanAhead;
@@ -48,11 +59,29 @@ class Application : public ArgumentList, private SearchReceiver {
   // Starts the content-scan workers when the criteria scan contents.
   void startScanAhead();
   void stopScanAhead();
+  // Whether any entry needs its size, date, time or read-only bit, so the
+  // listing must stat every entry.
+  bool listingNeedsDetails() const;
+  // Output that can no longer be written ends the walk at once: what
+  // follows would be lost.
+  bool outputLost();
 
   int onEvent(int kind, FoundItem& item) override;
   int onFound(FoundItem& item) override;
 
-  std::unique_ptr<DirectorySearch> search_;
+  // Declared in the order they are built: each part gets only parts above it.
+  Settings settings_;
+  SearchFlags flags_;
+  RunState state_;
+  RunStatistics stats_;
+  SearchCriteria criteria_;
+  Meter meter_{settings_};
+  FoundLines lines_{settings_, state_};
+  Summary summary_{settings_, flags_, state_, stats_};
+  DirectorySearch search_{criteria_, *this, flags_};
+  KeyCheck keys_{settings_, state_, search_, meter_};
+  CommandRunner runner_;
+  FileCommand command_{settings_, lines_, keys_, meter_, runner_};
   std::unique_ptr<ProgressSink> progressSink_;
   std::unique_ptr<ScanAhead> scanAhead_;
   bool inert_ = false;  // set while being taken apart: events are ignored

@@ -10,36 +10,39 @@
 #include "output/meter.h"
 #include "platform/break_signal.h"
 
-bool requestQuit() {
-  if (!settings().quitKeyAllowed) return false;
-  runState().stopDrive = true;
-  runState().aborted = true;
+KeyCheck::KeyCheck(Settings& settings, RunState& state, DirectorySearch& search, Meter& meter)
+    : settings_(settings), state_(state), search_(search), meter_(meter) {}
+
+bool KeyCheck::requestQuit() {
+  if (!settings_.quitKeyAllowed) return false;
+  state_.stopDrive = true;
+  state_.aborted = true;
   return true;
 }
 
-bool requestGoTo() {
-  if (!settings().gotoKeyAllowed) return false;
-  settings().gotoMode = true;
-  runState().gotoTriggered = true;
-  runState().stopDrive = true;
-  runState().aborted = true;
+bool KeyCheck::requestGoTo() {
+  if (!settings_.gotoKeyAllowed) return false;
+  settings_.gotoMode = true;
+  state_.gotoTriggered = true;
+  state_.stopDrive = true;
+  state_.aborted = true;
   return true;
 }
 
-bool requestSkip() {
-  if (!settings().skipKeyAllowed) return false;
-  runState().skipDrive = true;
-  runState().stopDrive = true;
-  runState().aborted = true;
+bool KeyCheck::requestSkip() {
+  if (!settings_.skipKeyAllowed) return false;
+  state_.skipDrive = true;
+  state_.stopDrive = true;
+  state_.aborted = true;
   return true;
 }
 
-int checkKeys(DirectorySearch& search) {
+int KeyCheck::check() {
   if (platform::breakPressed()) {
     platform::clearBreak();
     return requestQuit() ? 1 : 0;
   }
-  if (runState().stopDrive) return 0;
+  if (state_.stopDrive) return 0;
   int key = keyIfAvailable();
   switch (key) {
     case 0:
@@ -48,7 +51,7 @@ int checkKeys(DirectorySearch& search) {
       return requestQuit() ? 1 : 0;
     case 'B':
     case 'b':
-      settings().beepDone = true;
+      settings_.beepDone = true;
       return 0;
     case 'G':
     case 'g':
@@ -58,10 +61,10 @@ int checkKeys(DirectorySearch& search) {
       return requestSkip() ? 1 : 0;
     case kKeyUp:
     case kKeyLeft:
-      search.stopDirectory = search.stopArchive = search.stopSubdirectories = true;
+      search_.stopDirectory = search_.stopArchive = search_.stopSubdirectories = true;
       return 1;
     case kKeyDown:
-      search.stopDirectory = search.stopArchive = true;
+      search_.stopDirectory = search_.stopArchive = true;
       return 1;
     case kKeyRight:
       return 1;
@@ -71,21 +74,20 @@ int checkKeys(DirectorySearch& search) {
   }
 }
 
-const char* pagerPromptText() {
-  static std::string text;
-  text = "Press: <N>on-stop; <P>age; ";
-  if (settings().gotoKeyAllowed) text += "<G>o To; ";
-  if (settings().skipKeyAllowed) text += "<S>kip Drive; ";
-  if (settings().quitKeyAllowed) text += "<ESC> quit; ";
+std::string KeyCheck::pagerPromptText() const {
+  std::string text = "Press: <N>on-stop; <P>age; ";
+  if (settings_.gotoKeyAllowed) text += "<G>o To; ";
+  if (settings_.skipKeyAllowed) text += "<S>kip Drive; ";
+  if (settings_.quitKeyAllowed) text += "<ESC> quit; ";
   text += "other to continue";
-  return text.c_str();
+  return text;
 }
 
-void pagerPrompt() {
-  meterClear();
-  runState().linesSincePause = 0;
-  const std::string prompt(pagerPromptText());
-  if (settings().beepPrompt) beep();
+void KeyCheck::pagerPrompt() {
+  meter_.clear();
+  state_.linesSincePause = 0;
+  const std::string prompt = pagerPromptText();
+  if (settings_.beepPrompt) beep();
   int key = askKey(prompt);
   switch (key) {
     case kKeyEsc:
@@ -97,11 +99,11 @@ void pagerPrompt() {
       break;
     case 'N':
     case 'n':
-      settings().pauseOutput = false;
+      settings_.pauseOutput = false;
       break;
     case 'P':
     case 'p':
-      settings().pauseOutput = true;
+      settings_.pauseOutput = true;
       break;
     case 'S':
     case 's':

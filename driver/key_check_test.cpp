@@ -9,6 +9,7 @@
 #include "driver/directory_search.h"
 #include "driver/run_state.h"
 #include "driver/search_criteria.h"
+#include "output/meter.h"
 #include "platform/break_signal.h"
 #include "platform/keyboard.h"
 
@@ -25,42 +26,45 @@ class NoReceiver : public SearchReceiver {
 TEST(KeyCheck, DisabledRequestsDoNotInterruptAScan) {
   SearchCriteria criteria;
   NoReceiver receiver;
-  DirectorySearch search(criteria, receiver, searchFlags());
+  Settings settings;
+  SearchFlags flags;
+  RunState state;
+  DirectorySearch search(criteria, receiver, flags);
+  Meter meter(settings);
+  KeyCheck keys(settings, state, search, meter);
   static const struct {
     int key;
-    bool* allowed;
+    bool Settings::*allowed;
   } cases[] = {
-      {27, &settings().quitKeyAllowed},
-      {'G', &settings().gotoKeyAllowed},
-      {'s', &settings().skipKeyAllowed},
+      {27, &Settings::quitKeyAllowed},
+      {'G', &Settings::gotoKeyAllowed},
+      {'s', &Settings::skipKeyAllowed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     for (bool allowed : {false, true}) {
-      resetSettings();
-      resetRunState();
-      *c.allowed = allowed;
-      platform::ScriptedKeyboard keys(std::vector<int>{c.key});
-      platform::setKeyboard(&keys);
-      EXPECT_EQ(allowed ? 1 : 0, checkKeys(search));
-      EXPECT_EQ(allowed, runState().aborted);
+      settings = Settings();
+      state = RunState();
+      settings.*c.allowed = allowed;
+      platform::ScriptedKeyboard scripted(std::vector<int>{c.key});
+      platform::setKeyboard(&scripted);
+      EXPECT_EQ(allowed ? 1 : 0, keys.check());
+      EXPECT_EQ(allowed, state.aborted);
       platform::setKeyboard(nullptr);
     }
   }
   // A break with /! is no quit either.
-  resetSettings();
-  resetRunState();
-  settings().quitKeyAllowed = false;
+  settings = Settings();
+  state = RunState();
+  settings.quitKeyAllowed = false;
   platform::ScriptedKeyboard none;
   platform::setKeyboard(&none);
   platform::installBreakHandler();
   raise(SIGINT);
   ASSERT_TRUE(platform::breakPressed());
-  EXPECT_EQ(0, checkKeys(search));
-  EXPECT_FALSE(runState().aborted);
+  EXPECT_EQ(0, keys.check());
+  EXPECT_FALSE(state.aborted);
   platform::setKeyboard(nullptr);
-  resetSettings();
-  resetRunState();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "driver/keys.h"
 
 #include "output/console.h"
-#include "output/meter.h"
 #include "platform/break_signal.h"
 #include "platform/keyboard.h"
 
@@ -22,7 +21,6 @@ int readKey() {
 int keyIfAvailable() { return keyAvailable() ? readKey() : 0; }
 
 int askKey(std::string_view prompt) {
-  meterClear();
   printErr(prompt);
   int key = readKey();
   printErr(std::string_view("\n"));

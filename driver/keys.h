@@ -15,5 +15,6 @@ bool keyAvailable();
 int readKey();
 int keyIfAvailable();
 // Writes the prompt on standard error, waits for a key, writes a line feed
-// and returns the key.
+// and returns the key. A caller that may have the meter shown clears it
+// first.
 int askKey(std::string_view prompt);

@@ -7,7 +7,9 @@
 #include "driver/run_state.h"
 #include "output/meter.h"
 
-ProgressSink::ProgressSink(std::function<int()> keyCheck) : keyCheck_(std::move(keyCheck)) {}
+ProgressSink::ProgressSink(RunStatistics& stats, const Settings& settings, Meter& meter,
+                           std::function<int()> keyCheck)
+    : stats_(stats), settings_(settings), meter_(meter), keyCheck_(std::move(keyCheck)) {}
 
 void ProgressSink::beginItem() {
   scannedCounted_ = false;
@@ -18,11 +20,11 @@ void ProgressSink::beginItem() {
 void ProgressSink::countNotScanned() {
   if (notScannedCounted_) return;
   notScannedCounted_ = true;
-  ++runStatistics().filesNotScanned;
+  ++stats_.filesNotScanned;
 }
 
 int ProgressSink::notify(int kind, int code, const FoundItem& item, std::uint64_t value) {
-  RunStatistics& stats = runStatistics();
+  RunStatistics& stats = stats_;
   switch (kind) {
     case 0:
       if (code == 0) countNotScanned();
@@ -43,8 +45,8 @@ int ProgressSink::notify(int kind, int code, const FoundItem& item, std::uint64_
       }
       // The text is built only when the meter will draw it: a scan reports
       // every 32 KB chunk.
-      if ((code == 4 || code == 5 || code == 6) && settings().showMeter && meterWillDraw()) {
-        meterShow(scanProgressText(item, value));
+      if ((code == 4 || code == 5 || code == 6) && settings_.showMeter && meter_.willDraw()) {
+        meter_.show(scanProgressText(item, value));
       }
       return answer;
     }

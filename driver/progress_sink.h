@@ -10,11 +10,17 @@
 
 #include "core/scan_observer.h"
 
+class Meter;
+struct RunStatistics;
+struct Settings;
+
 class ProgressSink : public ScanObserver {
  public:
+  // The counters go to stats; meter moves when settings show it.
   // keyCheck reads the keyboard between chunks of a scan; nonzero asks the
   // scan to stop.
-  explicit ProgressSink(std::function<int()> keyCheck);
+  ProgressSink(RunStatistics& stats, const Settings& settings, Meter& meter,
+               std::function<int()> keyCheck);
 
   // Kind 0 code 0: a file failed to open. Kind 1 code 0: a member failed to
   // be extracted. Kind 2: scan progress (code 0 failed, 4 begins, 5 a chunk
@@ -28,6 +34,9 @@ class ProgressSink : public ScanObserver {
  private:
   void countNotScanned();
 
+  RunStatistics& stats_;
+  const Settings& settings_;
+  Meter& meter_;
   std::function<int()> keyCheck_;
   bool scannedCounted_ = false;
   bool notScannedCounted_ = false;

@@ -14,21 +14,10 @@ namespace {
 class ProgressSinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettings();
-    resetRunState();
-    setMeterCapture(&meter);
-    resetMeter();
     item.directoryPath = "C:\\DOCS\\";
     item.name = "REPORT.TXT";
     item.size = 50;
   }
-  void TearDown() override {
-    setMeterCapture(nullptr);
-    resetMeter();
-    resetSettings();
-    resetRunState();
-  }
-
   // What the meter drew since the last call, up to its backspaces.
   std::string meterText() {
     std::string text = meter.text;
@@ -36,11 +25,14 @@ class ProgressSinkTest : public ::testing::Test {
     return text.substr(0, text.find('\b'));
   }
 
+  Settings settings;
+  RunStatistics stats;
   MeterCapture meter;
+  Meter meterLine{settings, &meter};
   FoundItem item;
   int keyAnswer = 0;
   int keyChecks = 0;
-  ProgressSink sink{[this] {
+  ProgressSink sink{stats, settings, meterLine, [this] {
     ++keyChecks;
     return keyAnswer;
   }};
@@ -64,13 +56,13 @@ TEST_F(ProgressSinkTest, Counters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.code));
-    resetRunState();
+    stats = RunStatistics();
     sink.beginItem();
     keyChecks = 0;
     EXPECT_EQ(sink.notify(c.kind, c.code, item, 0), 0);
-    EXPECT_EQ(runStatistics().filesScanned, c.scanned);
-    EXPECT_EQ(runStatistics().filesNotScanned, c.notScanned);
-    EXPECT_EQ(runStatistics().filesNotExtracted, c.notExtracted);
+    EXPECT_EQ(stats.filesScanned, c.scanned);
+    EXPECT_EQ(stats.filesNotScanned, c.notScanned);
+    EXPECT_EQ(stats.filesNotExtracted, c.notExtracted);
     EXPECT_EQ(keyChecks, c.keyChecks);
   }
 }
@@ -86,9 +78,9 @@ TEST_F(ProgressSinkTest, CountsEachEntryOnce) {
   sink.notify(1, 0, item, 0);
   sink.notify(1, 0, item, 0);
   sink.notify(2, 0, item, 0);
-  EXPECT_EQ(runStatistics().filesScanned, 2u);
-  EXPECT_EQ(runStatistics().filesNotScanned, 1u);
-  EXPECT_EQ(runStatistics().filesNotExtracted, 1u);
+  EXPECT_EQ(stats.filesScanned, 2u);
+  EXPECT_EQ(stats.filesNotScanned, 1u);
+  EXPECT_EQ(stats.filesNotExtracted, 1u);
 }
 
 TEST_F(ProgressSinkTest, KeyCheckAnswersProgressOnly) {
@@ -96,7 +88,7 @@ TEST_F(ProgressSinkTest, KeyCheckAnswersProgressOnly) {
   EXPECT_EQ(sink.notify(2, 5, item, 10), 1);
   EXPECT_EQ(sink.notify(2, 6, item, 0), 1);
   // The counting still happens when the key asks to stop.
-  EXPECT_EQ(runStatistics().filesScanned, 1u);
+  EXPECT_EQ(stats.filesScanned, 1u);
   EXPECT_EQ(sink.notify(0, 0, item, 0), 0);
   EXPECT_EQ(sink.notify(1, 0, item, 0), 0);
 }
@@ -111,7 +103,7 @@ TEST_F(ProgressSinkTest, MeterFollowsTheScan) {
   sink.notify(1, 0, item, 0);
   EXPECT_EQ(meter.text, "");
 
-  settings().showMeter = false;
+  settings.showMeter = false;
   sink.notify(2, 5, item, 25);
   EXPECT_EQ(meter.text, "");
 }

@@ -1,6 +1,6 @@
-// The state of one search run and its counters. Both exist once per process
-// (runState(), runStatistics()); the run, the key check, the summary and the
-// output read and write them. Counters are 64-bit: the 16-bit and 32-bit
+// The state of one search run and its counters. The Application owns both
+// and hands them to the key check, the summary and the output that read and
+// write them. Counters are 64-bit: the 16-bit and 32-bit
 // widths of the original figures overflow on today's trees.
 #pragma once
 
@@ -57,7 +57,3 @@ struct RunStatistics {
   std::uint64_t filesNotScanned = 0;
   std::uint64_t filesNotExtracted = 0;
 };
-
-RunState& runState();
-RunStatistics& runStatistics();
-void resetRunState();

@@ -24,14 +24,3 @@ int SearchCriteria::relay(int kind, int code, const FoundItem& item, std::uint64
   if ((kind == 0 || kind == 1) && code == 0) scanObserver_->notify(kind, code, item, value);
   return 0;
 }
-
-namespace {
-std::unique_ptr<SearchCriteria> gCriteria;
-}  // namespace
-
-SearchCriteria& searchCriteria() {
-  if (!gCriteria) gCriteria = std::make_unique<SearchCriteria>();
-  return *gCriteria;
-}
-
-void resetSearchCriteria() { gCriteria = std::make_unique<SearchCriteria>(); }

@@ -1,13 +1,14 @@
 // SearchCriteria: judges the entries the walk offers. It holds the master
 // filter list (AND of every filter switch's contribution), the directory mask
 // that limits in which directories entries are listed, and the scan observer
-// through which the content filter reports. One instance per process
-// (searchCriteria()); the option parser fills it, the walk asks it.
+// through which the content filter reports. The Application owns it; the
+// option parser fills it, the walk asks it.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "archive/member_extraction.h"
 #include "core/filter_list.h"
 #include "core/found_item.h"
 #include "core/scan_observer.h"
@@ -34,6 +35,7 @@ class SearchCriteria {
   bool directoryMaskEnabled() const { return maskEnabled_; }
 
   FilterList& chain() { return chain_; }
+  const FilterList& chain() const { return chain_; }
   ScanObserver* scanObserver() const { return scanObserver_; }
   void setScanObserver(ScanObserver* observer) { scanObserver_ = observer; }
   // Passes a scan report on to the scan observer: kind 2 always, returning
@@ -45,6 +47,8 @@ class SearchCriteria {
   // when every scan runs on the walk's thread.
   ScanAhead* scanAhead() const { return scanAhead_; }
   void setScanAhead(ScanAhead* ahead) { scanAhead_ = ahead; }
+  // Extracts the archive members the content filter scans.
+  MemberExtractor& memberExtractor() { return extractor_; }
 
  private:
   FilterList chain_;
@@ -52,8 +56,5 @@ class SearchCriteria {
   bool maskEnabled_ = false;
   ScanObserver* scanObserver_ = nullptr;
   ScanAhead* scanAhead_ = nullptr;
+  MemberExtractor extractor_;
 };
-
-SearchCriteria& searchCriteria();
-// Tests: a fresh, empty criteria object.
-void resetSearchCriteria();

@@ -45,11 +45,11 @@ void dropTrailingComma(std::string& list) {
   if (list.ends_with(',')) list.pop_back();
 }
 
-// Whether any entry needs its size, date, time or read-only bit, so the
-// listing must stat every entry.
-bool listingNeedsDetails() {
-  const Settings& s = settings();
-  if (!searchFlags().acceptAll && searchCriteria().chain().needsEntryDetails()) return true;
+}  // namespace
+
+bool Application::listingNeedsDetails() const {
+  const Settings& s = settings_;
+  if (!flags_.acceptAll && criteria_.chain().needsEntryDetails()) return true;
   // The meter shows how much of a file the content scan has read.
   if (s.textFilterGiven && s.showMeter && platform::stderrIsTerminal()) return true;
   if (s.showSummary || s.executeCommands) return true;
@@ -62,19 +62,15 @@ bool listingNeedsDetails() {
   return false;
 }
 
-// Output that can no longer be written ends the walk at once: what follows
-// would be lost.
-bool outputLost() {
+bool Application::outputLost() {
   if (platform::outputState() == platform::OutputState::kOk) return false;
-  runState().stopDrive = true;
+  state_.stopDrive = true;
   return true;
 }
 
-}  // namespace
-
 void Application::prepareStart(std::string& driveSpec, std::string& startPath) {
-  Settings& s = settings();
-  RunState& state = runState();
+  Settings& s = settings_;
+  RunState& state = state_;
 
   std::string n = s.nameArgument;
   // A drive without a path after its colon means that drive's current
@@ -100,10 +96,10 @@ void Application::prepareStart(std::string& driveSpec, std::string& startPath) {
   startPath = dirPart(start);
 
   if (const std::size_t w = startPath.find_first_of("*?"); w != std::string::npos) {
-    searchCriteria().setDirectoryMask(withTrailingBackslash(startPath));
-    searchCriteria().enableDirectoryMask(true);
-    search_->directoryTestOff = false;
-    searchFlags().recursive = true;
+    criteria_.setDirectoryMask(withTrailingBackslash(startPath));
+    criteria_.enableDirectoryMask(true);
+    search_.directoryTestOff = false;
+    flags_.recursive = true;
     state.directoryMask = startPath;
     // The start is the directory above the first wildcard component.
     const std::size_t lastBackslash = startPath.rfind('\\', w);
@@ -116,22 +112,22 @@ void Application::prepareStart(std::string& driveSpec, std::string& startPath) {
 }
 
 void Application::run() {
-  Settings& s = settings();
-  RunState& state = runState();
-  hideCursor();
+  Settings& s = settings_;
+  RunState& state = state_;
+  meter_.hideCursor();
   // Keys typed during the search are read one by one and not echoed.
   platform::enterKeyMode();
   if (s.showTitle) showTitleBanner();
   warnOfSlashInName(nameArgument().value_or(""));
   state.homeDirectory = normalized(".");
-  const bool recursiveAtStart = searchFlags().recursive;
+  const bool recursiveAtStart = flags_.recursive;
 
   std::string driveSpec;
   std::string startPath;
   prepareStart(driveSpec, startPath);
   platform::setListingNeedsDetails(listingNeedsDetails());
 
-  DriveSelection selection = selectDrives(driveSpec, startPath, recursiveAtStart);
+  DriveSelection selection = selectDrives(driveSpec, startPath, recursiveAtStart, settings_, state.coveredDrives);
   startScanAhead();
   driveLoop(selection);
   stopScanAhead();
@@ -148,27 +144,27 @@ void Application::startScanAhead() {
   constexpr std::size_t kMostContentFilters = 8;
   const unsigned threads = ScanAhead::threadCount(std::thread::hardware_concurrency(),
                                                   platform::getEnv("QRYTHREADS"));
-  if (threads <= 1 || settings().executeCommands) return;
-  std::vector<TextValueFilter*> filters = ScanAhead::contentFilters(searchCriteria().chain());
+  if (threads <= 1 || settings_.executeCommands) return;
+  std::vector<TextValueFilter*> filters = ScanAhead::contentFilters(criteria_.chain());
   if (filters.empty() || filters.size() > kMostContentFilters) return;
   // As many workers as threads: the walk's thread lists, prints and mostly
   // waits, scanning only what no worker has begun. Woken per batch, the
   // workers need a window of a few dozen files each.
   scanAhead_ = std::make_unique<ScanAhead>(std::move(filters), threads, 32 * threads);
-  search_->scanAhead = scanAhead_.get();
-  searchCriteria().setScanAhead(scanAhead_.get());
+  search_.scanAhead = scanAhead_.get();
+  criteria_.setScanAhead(scanAhead_.get());
 }
 
 void Application::stopScanAhead() {
-  search_->scanAhead = nullptr;
-  searchCriteria().setScanAhead(nullptr);
+  search_.scanAhead = nullptr;
+  criteria_.setScanAhead(nullptr);
   scanAhead_.reset();
 }
 
 void Application::driveLoop(const DriveSelection& selection) {
-  Settings& s = settings();
-  RunState& state = runState();
-  RunStatistics& stats = runStatistics();
+  Settings& s = settings_;
+  RunState& state = state_;
+  RunStatistics& stats = stats_;
   const std::string& list = selection.driveList;
   bool anyStart = false;
   bool startSpelled = false;
@@ -184,8 +180,8 @@ void Application::driveLoop(const DriveSelection& selection) {
     }
     // An absolute start path keeps its backslash, so only ".\" and "..\"
     // starts are taken from the drive's current directory.
-    if (!search_->searchTree(spec + item->startPath + s.searchMask)) {
-      std::string missing = search_->startDirectory();
+    if (!search_.searchTree(spec + item->startPath + s.searchMask)) {
+      std::string missing = search_.startDirectory();
       if (missing.size() > 3) missing.pop_back();
       printErr("ERROR! Directory " + missing + " not found.\n");
       continue;
@@ -194,7 +190,7 @@ void Application::driveLoop(const DriveSelection& selection) {
     if (!startSpelled && item->startPath.starts_with('\\')) {
       // The summary names the start directory as the host spells it.
       startSpelled = true;
-      std::string spelled = search_->startDirectory().substr(2);
+      std::string spelled = search_.startDirectory().substr(2);
       if (spelled.size() > 1) spelled.pop_back();
       state.startDirectory = spelled == "\\" ? "" : spelled;
     }
@@ -213,14 +209,14 @@ void Application::driveLoop(const DriveSelection& selection) {
 
 int Application::onEvent(int kind, FoundItem& item) {
   if (inert_) return 0;
-  Settings& s = settings();
-  RunState& state = runState();
-  RunStatistics& stats = runStatistics();
-  checkKeys(*search_);
+  Settings& s = settings_;
+  RunState& state = state_;
+  RunStatistics& stats = stats_;
+  keys_.check();
   if (outputLost()) return 1;
   if (kind == kEventDirectory) {
     state.insideArchive = false;
-    if (s.showMeter) meterShow(item.directoryPath);
+    if (s.showMeter) meter_.show(item.directoryPath);
     if (s.showSummary) {
       ++stats.directoriesSearched;
       stats.foundInDirectory = 0;
@@ -235,7 +231,7 @@ int Application::onEvent(int kind, FoundItem& item) {
     }
   } else if (kind == kEventArchive) {
     state.insideArchive = true;
-    if (s.showMeter) meterShow(item.directoryPath + "[" + item.archiveName + "]");
+    if (s.showMeter) meter_.show(item.directoryPath + "[" + item.archiveName + "]");
     stats.foundInArchive = 0;
     if (s.showSummary) {
       // The archive's own space is shared out among its found members; a
@@ -256,9 +252,9 @@ int Application::onEvent(int kind, FoundItem& item) {
 
 int Application::onFound(FoundItem& item) {
   if (inert_) return 0;
-  Settings& s = settings();
-  RunState& state = runState();
-  RunStatistics& stats = runStatistics();
+  Settings& s = settings_;
+  RunState& state = state_;
+  RunStatistics& stats = stats_;
   ++stats.itemsFound;
   ++stats.foundInDrive;
   ++stats.foundInDirectory;
@@ -269,18 +265,18 @@ int Application::onFound(FoundItem& item) {
   if (s.beepFound) beep();
 
   if (s.showFiles || s.executeCommands) {
-    if (s.showMeter && !s.outputIsFile) meterClear();
+    if (s.showMeter && !s.outputIsFile) meter_.clear();
     if (s.executeCommands) {
-      executeForItem(item);
+      command_.executeFor(item);
     } else {
-      writeFoundLine(item);
+      lines_.writeLine(item);
       ++state.linesSincePause;
     }
     if (s.archiveSwitchGiven && s.showFiles && !s.outputIsFile && s.showMeter) {
       if (item.inArchive())
-        meterShow(item.directoryPath + "[" + item.archiveName + "]");
+        meter_.show(item.directoryPath + "[" + item.archiveName + "]");
       else
-        meterShow(item.directoryPath);
+        meter_.show(item.directoryPath);
     }
   }
 
@@ -305,17 +301,17 @@ int Application::onFound(FoundItem& item) {
   }
 
   if (s.pauseOutput && state.linesSincePause >= static_cast<std::uint64_t>(s.pageLength))
-    pagerPrompt();
+    keys_.pagerPrompt();
   if (s.gotoMode && stats.itemsFound == static_cast<std::uint64_t>(s.gotoNth))
     state.gotoTriggered = true;
-  checkKeys(*search_);
+  keys_.check();
   if (s.onePerSet) {
     if (s.onePerDrive && stats.foundInDrive >= 1) {
       state.stopDrive = true;
       state.skipDrive = true;
     }
-    if (s.onePerDirectory && stats.foundInDirectory >= 1) search_->stopDirectory = true;
-    if (s.onePerArchive && stats.foundInArchive >= 1) search_->stopArchive = true;
+    if (s.onePerDirectory && stats.foundInDirectory >= 1) search_.stopDirectory = true;
+    if (s.onePerArchive && stats.foundInArchive >= 1) search_.stopArchive = true;
   }
   if (s.findOneOnly || state.gotoTriggered) state.stopDrive = true;
   if (outputLost()) return 1;
@@ -323,14 +319,14 @@ int Application::onFound(FoundItem& item) {
 }
 
 void Application::finalActions() {
-  Settings& s = settings();
-  RunState& state = runState();
-  RunStatistics& stats = runStatistics();
-  if (s.showMeter) meterClear();
+  Settings& s = settings_;
+  RunState& state = state_;
+  RunStatistics& stats = stats_;
+  if (s.showMeter) meter_.clear();
   if (s.pauseOutput && !state.gotoTriggered && !state.aborted) {
-    std::uint64_t summaryLines = s.showSummary ? summaryLineCount() : 0;
+    std::uint64_t summaryLines = s.showSummary ? summary_.lineCount() : 0;
     if (summaryLines + state.linesSincePause >= static_cast<std::uint64_t>(s.pageLength))
-      pagerPrompt();
+      keys_.pagerPrompt();
   }
   if (state.aborted) {
     exitBase_ = 100;
@@ -340,12 +336,15 @@ void Application::finalActions() {
              "shown.  *\n" +
              stars + "\n");
   }
-  if (s.showSummary) printSummary();
+  if (s.showSummary) summary_.print();
   if (state.gotoTriggered) goToLastFound();
   if (stats.itemsFound != 0) exitAdd_ = 1;
   if (s.beepDone) beep();
-  showCursor();
-  if (s.waitAtExit) askKey("Press any key to exit...");
+  meter_.showCursor();
+  if (s.waitAtExit) {
+    meter_.clear();
+    askKey("Press any key to exit...");
+  }
   platform::restoreTerminal();
   platform::flushOut();
   // A full disk or a failing device must not pass as a good run; a reader
@@ -356,7 +355,7 @@ void Application::finalActions() {
 }
 
 void Application::goToLastFound() {
-  RunState& state = runState();
+  RunState& state = state_;
   if (state.lastFoundPath.empty()) return;
   goToDirectory(state.lastFoundPath);
   // A process cannot change its parent shell's directory; a shell function

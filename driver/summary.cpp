@@ -20,9 +20,28 @@ const char* archiveNoun(std::uint64_t n) { return n == 1 ? " archive file" : " a
 
 std::string formatted(std::uint64_t n) { return formatNumber(static_cast<std::int64_t>(n)); }
 
-void foundLine(std::ostringstream& out) {
-  const RunStatistics& stats = runStatistics();
-  const bool directoriesMode = settings().directoriesMode;
+// "Drive C: was ..." or "Drives C:,D: were ..."; the covered-drives line
+// has no verb of its own. pluralFrom is the list length from which more
+// than one drive is named.
+void driveLine(std::ostringstream& out, const std::string& drives, std::size_t pluralFrom,
+               bool withVerb, const char* what) {
+  const bool plural = drives.size() >= pluralFrom;
+  out << "Drive" << (plural ? "s " : " ") << drives;
+  if (withVerb) out << (plural ? " were" : " was");
+  out << what;
+}
+
+int lineFeeds(std::string_view text) { return static_cast<int>(std::ranges::count(text, '\n')); }
+
+}  // namespace
+
+Summary::Summary(const Settings& settings, const SearchFlags& flags, const RunState& state,
+                 const RunStatistics& stats)
+    : settings_(settings), flags_(flags), state_(state), stats_(stats) {}
+
+void Summary::foundLine(std::ostringstream& out) const {
+  const RunStatistics& stats = stats_;
+  const bool directoriesMode = settings_.directoriesMode;
   const std::uint64_t found = stats.itemsFound;
   if (found == 0) {
     out << "No";
@@ -38,8 +57,8 @@ void foundLine(std::ostringstream& out) {
   }
 }
 
-void printDescriptions() {
-  const Settings& s = settings();
+void Summary::printDescriptions() const {
+  const Settings& s = settings_;
   for (const std::string* text :
        {&s.nameDescription, &s.sizeDescription, &s.dateDescription, &s.timeDescription}) {
     if (!text->empty()) printOut(*text);
@@ -51,19 +70,19 @@ void printDescriptions() {
   }
 }
 
-void searchedLine(std::ostringstream& out) {
-  const RunStatistics& stats = runStatistics();
+void Summary::searchedLine(std::ostringstream& out) const {
+  const RunStatistics& stats = stats_;
   out << stats.directoriesSearched << directoryNoun(stats.directoriesSearched) << " searched.";
   if (stats.directoriesWithMatches != 0) {
-    out << "  Matching" << (settings().directoriesMode ? " directories" : " files")
+    out << "  Matching" << (settings_.directoriesMode ? " directories" : " files")
         << " found in " << stats.directoriesWithMatches
         << directoryNoun(stats.directoriesWithMatches) << ".";
   }
   out << "\n";
 }
 
-void archiveLines(std::ostringstream& out) {
-  const RunStatistics& stats = runStatistics();
+void Summary::archiveLines(std::ostringstream& out) const {
+  const RunStatistics& stats = stats_;
   out << stats.archivesSearched << archiveNoun(stats.archivesSearched) << " searched.  ";
   if (stats.archivesWithMatches != 0) {
     out << formatted(stats.itemsFoundInArchives) << fileNoun(stats.itemsFoundInArchives)
@@ -77,8 +96,8 @@ void archiveLines(std::ostringstream& out) {
   }
 }
 
-void scanLine(std::ostringstream& out) {
-  const RunStatistics& stats = runStatistics();
+void Summary::scanLine(std::ostringstream& out) const {
+  const RunStatistics& stats = stats_;
   if (stats.filesScanned != 0) {
     out << "Scanned contents of " << stats.filesScanned
         << (stats.filesScanned == 1 ? " file. " : " files. ");
@@ -91,19 +110,8 @@ void scanLine(std::ostringstream& out) {
   out << "\n";
 }
 
-// "Drive C: was ..." or "Drives C:,D: were ..."; the covered-drives line
-// has no verb of its own. pluralFrom is the list length from which more
-// than one drive is named.
-void driveLine(std::ostringstream& out, const std::string& drives, std::size_t pluralFrom,
-               bool withVerb, const char* what) {
-  const bool plural = drives.size() >= pluralFrom;
-  out << "Drive" << (plural ? "s " : " ") << drives;
-  if (withVerb) out << (plural ? " were" : " was");
-  out << what;
-}
-
-void driveLines(std::ostringstream& out) {
-  const RunState& state = runState();
+void Summary::driveLines(std::ostringstream& out) const {
+  const RunState& state = state_;
   const std::string& searched = state.searchedDrives;
   if (searched.size() > 1) {
     // An asterisk marks a drive whose search was cut short: "C:,*D:".
@@ -119,10 +127,10 @@ void driveLines(std::ostringstream& out) {
   }
 }
 
-void timeLine(std::ostringstream& out) {
+void Summary::timeLine(std::ostringstream& out) const {
   // A clock set back during the run gives 0 rather than a negative time.
   const std::time_t elapsed =
-      std::max<std::time_t>(0, platform::clock().now() - settings().startTime);
+      std::max<std::time_t>(0, platform::clock().now() - settings_.startTime);
   const std::time_t hours = elapsed / 3600;
   const std::time_t minutes = elapsed % 3600 / 60;
   const std::time_t seconds = elapsed % 60;
@@ -131,10 +139,6 @@ void timeLine(std::ostringstream& out) {
   if (minutes != 0) out << minutes << " minute" << (minutes < 2 ? " " : "s ");
   out << seconds << " second" << (seconds == 1 ? ".\n" : "s.\n");
 }
-
-int lineFeeds(std::string_view text) { return static_cast<int>(std::ranges::count(text, '\n')); }
-
-}  // namespace
 
 std::string formatNumber(std::int64_t n) {
   // The magnitude as unsigned, so the most negative value has one too.
@@ -150,29 +154,29 @@ std::string formatNumber(std::int64_t n) {
   return text;
 }
 
-void printSummary() {
+void Summary::print() const {
   std::ostringstream out;
   foundLine(out);
   printOutBlock(out);
   printDescriptions();
 
-  const RunState& state = runState();
+  const RunState& state = state_;
   if (!state.startDirectory.empty()) out << "Start Dir: " << state.startDirectory << "\n";
   if (!state.directoryMask.empty()) out << "Dir Mask:  " << state.directoryMask << "\n";
   searchedLine(out);
-  if (searchFlags().searchArchives) archiveLines(out);
-  if (settings().textFilterGiven) scanLine(out);
+  if (flags_.searchArchives) archiveLines(out);
+  if (settings_.textFilterGiven) scanLine(out);
   driveLines(out);
   timeLine(out);
   // No code is loaded in overlays here, so no buffer is ever used.
-  if (settings().showOverlayUse) out << "Overlays used 0 KB buffer.\n";
+  if (settings_.showOverlayUse) out << "Overlays used 0 KB buffer.\n";
   printOutBlock(out);
 }
 
-int summaryLineCount() {
-  const Settings& s = settings();
-  const RunState& state = runState();
-  const RunStatistics& stats = runStatistics();
+int Summary::lineCount() const {
+  const Settings& s = settings_;
+  const RunState& state = state_;
+  const RunStatistics& stats = stats_;
   int lines = 5;
   for (const std::string* text : {&s.nameDescription, &s.sizeDescription, &s.dateDescription,
                                   &s.timeDescription, &state.startDirectory, &state.directoryMask}) {
@@ -184,7 +188,7 @@ int summaryLineCount() {
   if (!state.inaccessibleDrives.empty()) ++lines;
   if (!state.coveredDrives.empty()) ++lines;
   if (state.searchedDrives.find('*') != std::string::npos) ++lines;
-  if (searchFlags().searchArchives) lines += stats.filesNotExtracted != 0 ? 2 : 1;
+  if (flags_.searchArchives) lines += stats.filesNotExtracted != 0 ? 2 : 1;
   if (stats.filesScanned != 0 || stats.filesNotScanned != 0) ++lines;
   if (s.showOverlayUse) ++lines;
   return lines;

@@ -15,27 +15,34 @@ namespace {
 
 constexpr std::time_t kStart = 1700000000;
 
-class Summary : public ::testing::Test {
+class SummaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettings();
-    resetRunState();
-    settings().startTime = kStart;
+    reset();
     platform::setClock(&clock_);
   }
-  void TearDown() override {
-    platform::setClock(nullptr);
-    resetSettings();
-    resetRunState();
+  void TearDown() override { platform::setClock(nullptr); }
+
+  void reset() {
+    settings_ = Settings();
+    flags_ = SearchFlags();
+    state_ = RunState();
+    stats_ = RunStatistics();
+    settings_.startTime = kStart;
   }
 
-  static std::string printed() {
+  std::string printed() const {
     ::testing::internal::CaptureStdout();
-    printSummary();
+    summary_.print();
     platform::flushOut();
     return ::testing::internal::GetCapturedStdout();
   }
 
+  Settings settings_;
+  SearchFlags flags_;
+  RunState state_;
+  RunStatistics stats_;
+  Summary summary_{settings_, flags_, state_, stats_};
   platform::FixedClock clock_{kStart};
 };
 
@@ -62,19 +69,19 @@ TEST(FormatNumber, GroupsOfThree) {
   }
 }
 
-TEST_F(Summary, Blocks) {
+TEST_F(SummaryTest, Blocks) {
   static const struct {
     const char* name;
-    void (*setUp)(RunStatistics& stats, RunState& state, Settings& s);
+    void (*setUp)(RunStatistics& stats, RunState& state, Settings& s, SearchFlags& f);
     const char* expected;
   } cases[] = {
       {"nothing found",
-       [](RunStatistics&, RunState&, Settings&) {},
+       [](RunStatistics&, RunState&, Settings&, SearchFlags&) {},
        "No files found.\n"
        "0 directories searched.\n"
        "Search completed in 0 seconds.\n"},
       {"nothing found in directories mode",
-       [](RunStatistics& st, RunState&, Settings& s) {
+       [](RunStatistics& st, RunState&, Settings& s, SearchFlags&) {
          s.directoriesMode = true;
          st.directoriesSearched = 1;
        },
@@ -82,7 +89,7 @@ TEST_F(Summary, Blocks) {
        "1 directory searched.\n"
        "Search completed in 0 seconds.\n"},
       {"one file on one drive",
-       [](RunStatistics& st, RunState& rs, Settings&) {
+       [](RunStatistics& st, RunState& rs, Settings&, SearchFlags&) {
          st.itemsFound = 1;
          st.totalBytes = 100;
          st.occupiedBytes = 2048;
@@ -95,7 +102,7 @@ TEST_F(Summary, Blocks) {
        "Drive C: was searched.\n"
        "Search completed in 0 seconds.\n"},
       {"directories mode leaves out the bytes",
-       [](RunStatistics& st, RunState&, Settings& s) {
+       [](RunStatistics& st, RunState&, Settings& s, SearchFlags&) {
          s.directoriesMode = true;
          st.itemsFound = 3;
          st.totalBytes = 12288;
@@ -107,7 +114,7 @@ TEST_F(Summary, Blocks) {
        "40 directories searched.  Matching directories found in 2 directories.\n"
        "Search completed in 0 seconds.\n"},
       {"large figures",
-       [](RunStatistics& st, RunState&, Settings&) {
+       [](RunStatistics& st, RunState&, Settings&, SearchFlags&) {
          st.itemsFound = 1234567;
          st.totalBytes = 5000000000ULL;
          st.occupiedBytes = 5368709120ULL;
@@ -118,7 +125,7 @@ TEST_F(Summary, Blocks) {
        "70000 directories searched.  Matching files found in 65536 directories.\n"
        "Search completed in 0 seconds.\n"},
       {"start directory and directory mask",
-       [](RunStatistics&, RunState& rs, Settings&) {
+       [](RunStatistics&, RunState& rs, Settings&, SearchFlags&) {
          rs.startDirectory = "\\DOC";
          rs.directoryMask = "\\WIN*\\";
        },
@@ -128,8 +135,8 @@ TEST_F(Summary, Blocks) {
        "0 directories searched.\n"
        "Search completed in 0 seconds.\n"},
       {"archives with matches and failed extractions",
-       [](RunStatistics& st, RunState&, Settings&) {
-         searchFlags().searchArchives = true;
+       [](RunStatistics& st, RunState&, Settings&, SearchFlags& f) {
+         f.searchArchives = true;
          st.itemsFound = 1;
          st.itemsFoundInArchives = 1;
          st.totalBytes = 10;
@@ -145,8 +152,8 @@ TEST_F(Summary, Blocks) {
        "2 files could not be extracted from archives.  \n"
        "Search completed in 0 seconds.\n"},
       {"archives without matches",
-       [](RunStatistics& st, RunState&, Settings&) {
-         searchFlags().searchArchives = true;
+       [](RunStatistics& st, RunState&, Settings&, SearchFlags& f) {
+         f.searchArchives = true;
          st.archivesSearched = 3;
          st.filesNotExtracted = 1;
        },
@@ -156,8 +163,8 @@ TEST_F(Summary, Blocks) {
        "1 file could not be extracted from archives.  \n"
        "Search completed in 0 seconds.\n"},
       {"archives with several matches",
-       [](RunStatistics& st, RunState&, Settings&) {
-         searchFlags().searchArchives = true;
+       [](RunStatistics& st, RunState&, Settings&, SearchFlags& f) {
+         f.searchArchives = true;
          st.itemsFound = 1500;
          st.itemsFoundInArchives = 1200;
          st.archivesSearched = 7;
@@ -168,7 +175,7 @@ TEST_F(Summary, Blocks) {
        "7 archive files searched.  1,200 files found in 2 archive files.\n"
        "Search completed in 0 seconds.\n"},
       {"one file scanned",
-       [](RunStatistics& st, RunState&, Settings& s) {
+       [](RunStatistics& st, RunState&, Settings& s, SearchFlags&) {
          s.textFilterGiven = true;
          st.filesScanned = 1;
        },
@@ -177,7 +184,7 @@ TEST_F(Summary, Blocks) {
        "Scanned contents of 1 file. \n"
        "Search completed in 0 seconds.\n"},
       {"several scanned, one not",
-       [](RunStatistics& st, RunState&, Settings& s) {
+       [](RunStatistics& st, RunState&, Settings& s, SearchFlags&) {
          s.textFilterGiven = true;
          st.filesScanned = 5;
          st.filesNotScanned = 1;
@@ -187,7 +194,7 @@ TEST_F(Summary, Blocks) {
        "Scanned contents of 5 files. 1 file could not be scanned.  \n"
        "Search completed in 0 seconds.\n"},
       {"nothing scanned",
-       [](RunStatistics& st, RunState&, Settings& s) {
+       [](RunStatistics& st, RunState&, Settings& s, SearchFlags&) {
          s.textFilterGiven = true;
          st.filesNotScanned = 3;
        },
@@ -196,12 +203,12 @@ TEST_F(Summary, Blocks) {
        "No files had contents scanned. 3 files could not be scanned.  \n"
        "Search completed in 0 seconds.\n"},
       {"scan counts without a text filter are not shown",
-       [](RunStatistics& st, RunState&, Settings&) { st.filesNotScanned = 3; },
+       [](RunStatistics& st, RunState&, Settings&, SearchFlags&) { st.filesNotScanned = 3; },
        "No files found.\n"
        "0 directories searched.\n"
        "Search completed in 0 seconds.\n"},
       {"drive lists",
-       [](RunStatistics&, RunState& rs, Settings&) {
+       [](RunStatistics&, RunState& rs, Settings&, SearchFlags&) {
          rs.searchedDrives = "C:,*D:";
          rs.inaccessibleDrives = "Q:";
          rs.coveredDrives = "D:,E:";
@@ -214,7 +221,7 @@ TEST_F(Summary, Blocks) {
        "Drives D:,E: skipped since covered by other drives.\n"
        "Search completed in 0 seconds.\n"},
       {"one interrupted drive is singular",
-       [](RunStatistics&, RunState& rs, Settings&) {
+       [](RunStatistics&, RunState& rs, Settings&, SearchFlags&) {
          rs.searchedDrives = "*C:";
          rs.inaccessibleDrives = "P:,Q:";
          rs.coveredDrives = "X";  // one character: no line
@@ -226,13 +233,13 @@ TEST_F(Summary, Blocks) {
        "Drives P:,Q: were specified, but could not be accessed.\n"
        "Search completed in 0 seconds.\n"},
       {"overlay line",
-       [](RunStatistics&, RunState&, Settings& s) { s.showOverlayUse = true; },
+       [](RunStatistics&, RunState&, Settings& s, SearchFlags&) { s.showOverlayUse = true; },
        "No files found.\n"
        "0 directories searched.\n"
        "Search completed in 0 seconds.\n"
        "Overlays used 0 KB buffer.\n"},
       {"descriptions in order, empty ones left out unless always shown",
-       [](RunStatistics&, RunState& rs, Settings& s) {
+       [](RunStatistics&, RunState& rs, Settings& s, SearchFlags&) {
          s.nameDescription = "Names: *.TXT\n";
          s.sizeDescription = "";
          s.dateDescription = "Dates: after 1-1-92\n";
@@ -252,15 +259,13 @@ TEST_F(Summary, Blocks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    resetSettings();
-    resetRunState();
-    settings().startTime = kStart;
-    c.setUp(runStatistics(), runState(), settings());
+    reset();
+    c.setUp(stats_, state_, settings_, flags_);
     EXPECT_EQ(printed(), c.expected);
   }
 }
 
-TEST_F(Summary, TimeLine) {
+TEST_F(SummaryTest, TimeLine) {
   static const struct {
     std::time_t elapsed;
     const char* expected;
@@ -285,23 +290,23 @@ TEST_F(Summary, TimeLine) {
   }
 }
 
-TEST_F(Summary, LineCount) {
-  EXPECT_EQ(summaryLineCount(), 5);
-  settings().nameDescription = "Names: *.TXT\n";
-  settings().textDescription = "Text: \"a\" or\n      \"b\"\n";
-  runState().startDirectory = "\\DOC";  // no line feed of its own
-  EXPECT_EQ(summaryLineCount(), 8);
-  runState().inaccessibleDrives = "Q:";
-  runState().coveredDrives = "D:";
-  runState().searchedDrives = "C:,*E:";
-  EXPECT_EQ(summaryLineCount(), 11);
-  searchFlags().searchArchives = true;
-  EXPECT_EQ(summaryLineCount(), 12);
-  runStatistics().filesNotExtracted = 1;
-  EXPECT_EQ(summaryLineCount(), 13);
-  runStatistics().filesScanned = 1;
-  settings().showOverlayUse = true;
-  EXPECT_EQ(summaryLineCount(), 15);
+TEST_F(SummaryTest, LineCount) {
+  EXPECT_EQ(summary_.lineCount(), 5);
+  settings_.nameDescription = "Names: *.TXT\n";
+  settings_.textDescription = "Text: \"a\" or\n      \"b\"\n";
+  state_.startDirectory = "\\DOC";  // no line feed of its own
+  EXPECT_EQ(summary_.lineCount(), 8);
+  state_.inaccessibleDrives = "Q:";
+  state_.coveredDrives = "D:";
+  state_.searchedDrives = "C:,*E:";
+  EXPECT_EQ(summary_.lineCount(), 11);
+  flags_.searchArchives = true;
+  EXPECT_EQ(summary_.lineCount(), 12);
+  stats_.filesNotExtracted = 1;
+  EXPECT_EQ(summary_.lineCount(), 13);
+  stats_.filesScanned = 1;
+  settings_.showOverlayUse = true;
+  EXPECT_EQ(summary_.lineCount(), 15);
 }
 
 }  // namespace

@@ -15,10 +15,6 @@ namespace {
 constexpr const char* kDefaultInterpreter = "/bin/sh";
 constexpr const char* kNullDevice = "/dev/null";
 
-Interpreter gInterpreter;
-bool gInterpreterFound = false;
-std::string gFallback = kDefaultInterpreter;
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
@@ -57,32 +53,6 @@ std::vector<std::string> splitAtBlanks(std::string_view text) {
     if (i > start) words.emplace_back(text.substr(start, i - start));
   }
   return words;
-}
-
-void resolveInterpreter() {
-  if (gInterpreterFound) return;
-  gInterpreter = Interpreter();
-  if (auto comspec = platform::getEnv("COMSPEC")) {
-    std::string_view text(*comspec);
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    std::size_t end = 0;
-    while (end < text.size() && !isBlank(text[end])) ++end;
-    if (end > 0) {
-      ResolvedProgram program = resolveProgram(text.substr(0, end));
-      if (program.answer == 0) {
-        gInterpreter.path = program.path;
-        gInterpreter.options = splitAtBlanks(text.substr(end));
-        gInterpreter.fromComspec = true;
-        gInterpreterFound = true;
-        return;
-      }
-    }
-  }
-  ResolvedProgram fallback = resolveProgram(gFallback);
-  if (fallback.answer == 0) {
-    gInterpreter.path = fallback.path;
-    gInterpreterFound = true;
-  }
 }
 
 std::string hostName(std::string_view name) {
@@ -130,44 +100,74 @@ RunAnswer start(std::string_view program, std::vector<std::string> arguments,
   return static_cast<RunAnswer>(kAnswerStartFailed | (result.error & 0xFF));
 }
 
+bool isAbsolute(std::string_view directory) { return !directory.empty() && directory[0] == '/'; }
+
+}  // namespace
+
+CommandRunner::CommandRunner() : fallback_(kDefaultInterpreter) {}
+
+void CommandRunner::resolveInterpreter() {
+  if (interpreterFound_) return;
+  interpreter_ = Interpreter();
+  if (auto comspec = platform::getEnv("COMSPEC")) {
+    std::string_view text(*comspec);
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < text.size() && !isBlank(text[end])) ++end;
+    if (end > 0) {
+      ResolvedProgram program = resolveProgram(text.substr(0, end));
+      if (program.answer == 0) {
+        interpreter_.path = program.path;
+        interpreter_.options = splitAtBlanks(text.substr(end));
+        interpreter_.fromComspec = true;
+        interpreterFound_ = true;
+        return;
+      }
+    }
+  }
+  ResolvedProgram fallback = resolveProgram(fallback_);
+  if (fallback.answer == 0) {
+    interpreter_.path = fallback.path;
+    interpreterFound_ = true;
+  }
+}
+
 // The interpreter and its options at the front of a new argument vector.
-std::vector<std::string> interpreterArguments() {
+std::vector<std::string> CommandRunner::interpreterArguments() const {
   std::vector<std::string> argv;
-  argv.push_back(gInterpreter.path);
-  argv.insert(argv.end(), gInterpreter.options.begin(), gInterpreter.options.end());
+  argv.push_back(interpreter_.path);
+  argv.insert(argv.end(), interpreter_.options.begin(), interpreter_.options.end());
   return argv;
 }
 
 // Looks the program up (an empty name means the interpreter); answer 0 and
 // the resolved program, or the error.
-RunAnswer lookUp(std::string_view program, ResolvedProgram& resolved) {
+RunAnswer CommandRunner::lookUp(std::string_view program, ResolvedProgram& resolved) {
   resolveInterpreter();
-  if (program.empty()) return gInterpreterFound ? 0 : kAnswerNoInterpreter;
+  if (program.empty()) return interpreterFound_ ? 0 : kAnswerNoInterpreter;
   resolved = resolveProgram(program);
   if (resolved.answer != 0) return resolved.answer;
-  if (resolved.batch && !gInterpreterFound) return kAnswerNoInterpreter;
+  if (resolved.batch && !interpreterFound_) return kAnswerNoInterpreter;
   return 0;
 }
 
-RunAnswer launch(const ResolvedProgram& resolved, bool interpreterItself,
-                 const std::vector<std::string>& arguments, const Redirections& redirections,
-                 const std::vector<std::string>* environment, const ChildSetup& setup = {}) {
+RunAnswer CommandRunner::launch(const ResolvedProgram& resolved, bool interpreterItself,
+                                const std::vector<std::string>& arguments,
+                                const Redirections& redirections,
+                                const std::vector<std::string>* environment,
+                                const ChildSetup& setup) {
   std::vector<std::string> argv;
   std::string_view started = resolved.path;
   if (interpreterItself || resolved.batch) {
     argv = interpreterArguments();
     if (resolved.batch) argv.push_back(resolved.path);
-    started = gInterpreter.path;
+    started = interpreter_.path;
   } else {
     argv.push_back(resolved.path);
   }
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return start(started, std::move(argv), redirections, environment, setup);
 }
-
-bool isAbsolute(std::string_view directory) { return !directory.empty() && directory[0] == '/'; }
-
-}  // namespace
 
 ResolvedProgram resolveProgram(std::string_view name) {
   ResolvedProgram found;
@@ -262,8 +262,9 @@ RunAnswer takeRedirections(std::vector<std::string>& arguments, Redirections& re
   return 0;
 }
 
-RunAnswer runProgram(std::string_view program, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>* environment) {
+RunAnswer CommandRunner::runProgram(std::string_view program,
+                                    const std::vector<std::string>& arguments,
+                                    const std::vector<std::string>* environment) {
   // The lookup comes first: a bad name is answered before the list is read.
   ResolvedProgram resolved;
   if (RunAnswer answer = lookUp(program, resolved); answer != 0) return answer;
@@ -273,29 +274,31 @@ RunAnswer runProgram(std::string_view program, const std::vector<std::string>& a
   return launch(resolved, program.empty(), list, redirections, environment);
 }
 
-RunAnswer runProgramExact(std::string_view program, const std::vector<std::string>& arguments,
-                          const Redirections& redirections,
-                          const std::vector<std::string>* environment, const ChildSetup& setup) {
+RunAnswer CommandRunner::runProgramExact(std::string_view program,
+                                         const std::vector<std::string>& arguments,
+                                         const Redirections& redirections,
+                                         const std::vector<std::string>* environment,
+                                         const ChildSetup& setup) {
   ResolvedProgram resolved;
   if (RunAnswer answer = lookUp(program, resolved); answer != 0) return answer;
   return launch(resolved, program.empty(), arguments, redirections, environment, setup);
 }
 
-RunAnswer runCommandLine(std::string_view commandLine, const ChildSetup& setup) {
+RunAnswer CommandRunner::runCommandLine(std::string_view commandLine, const ChildSetup& setup) {
   resolveInterpreter();
-  if (!gInterpreterFound) return kAnswerNoInterpreter;
+  if (!interpreterFound_) return kAnswerNoInterpreter;
   std::vector<std::string> argv = interpreterArguments();
   const bool interactive = commandLine.empty();
   if (!interactive) {
     argv.push_back("-c");
     argv.emplace_back(commandLine);
   }
-  return start(gInterpreter.path, std::move(argv), Redirections(), nullptr, setup, interactive);
+  return start(interpreter_.path, std::move(argv), Redirections(), nullptr, setup, interactive);
 }
 
-RunAnswer runInteractiveShell(const ChildSetup& setup) {
+RunAnswer CommandRunner::runInteractiveShell(const ChildSetup& setup) {
   resolveInterpreter();
-  if (gInterpreterFound && gInterpreter.fromComspec) return runCommandLine("", setup);
+  if (interpreterFound_ && interpreter_.fromComspec) return runCommandLine("", setup);
   if (auto shell = platform::getEnv("SHELL"); shell && !shell->empty()) {
     ResolvedProgram resolved = resolveProgram(*shell);
     if (resolved.answer == 0 && !resolved.batch)
@@ -326,17 +329,17 @@ std::optional<std::string> absolutePathVariable() {
   return kept;
 }
 
-const Interpreter& interpreter() {
+const Interpreter& CommandRunner::interpreter() {
   resolveInterpreter();
-  return gInterpreter;
+  return interpreter_;
 }
 
-void resetInterpreter() {
-  gInterpreter = Interpreter();
-  gInterpreterFound = false;
+void CommandRunner::resetInterpreter() {
+  interpreter_ = Interpreter();
+  interpreterFound_ = false;
 }
 
-void setFallbackInterpreter(std::string_view path) {
-  gFallback = path.empty() ? std::string(kDefaultInterpreter) : std::string(path);
+void CommandRunner::setFallbackInterpreter(std::string_view path) {
+  fallback_ = path.empty() ? std::string(kDefaultInterpreter) : std::string(path);
   resetInterpreter();
 }

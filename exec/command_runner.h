@@ -24,9 +24,8 @@
 //
 // The interpreter is the program named by COMSPEC (its path up to the first
 // blank or tab, the rest options split at blanks) when that program is found,
-// else /bin/sh. It is resolved at the first call and kept once found.
-//
-// The state (the resolved interpreter) is process-wide.
+// else /bin/sh. A CommandRunner resolves it at its first call and keeps it
+// once found; that is all the state it has.
 #pragma once
 
 #include <cstdint>
@@ -78,51 +77,6 @@ struct ChildSetup {
   bool endWithProgram = false;
 };
 
-// Runs program with arguments (not counting the program itself) and waits
-// for it. An empty program name runs the interpreter (with no arguments an
-// interactive one). The current directory is the child's.
-//
-// Elements of arguments that begin with '<' or '>' are redirections and are
-// taken out of the list before the child starts:
-//   <file   standard input from file      >file    standard output to file
-//   >>file  standard output appended      >&file   standard error to file
-//   >>&file standard error appended
-// Blanks between operator and name are skipped. An empty name, a name
-// holding '<' or '>', or a second redirection of the same stream gives
-// kAnswerRedirection and nothing is started.
-//
-// Never put text from outside (file or member names) into this list where it
-// could begin with '<' or '>': use runProgramExact, which takes the
-// redirections separately and passes every argument untouched.
-//
-// environment, when given, is the child's whole environment ("NAME=value"
-// strings); otherwise the child inherits the program's.
-RunAnswer runProgram(std::string_view program, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>* environment = nullptr);
-
-// The same with the redirections given apart: no element of arguments is
-// ever taken for a redirection.
-RunAnswer runProgramExact(std::string_view program, const std::vector<std::string>& arguments,
-                          const Redirections& redirections,
-                          const std::vector<std::string>* environment = nullptr,
-                          const ChildSetup& setup = {});
-
-// Runs one command line through the interpreter: interpreter, its options,
-// "-c" and the command line as one argument. The shell does its own
-// redirections. An empty command line starts an interactive interpreter.
-RunAnswer runCommandLine(std::string_view commandLine, const ChildSetup& setup = {});
-
-// Starts an interactive shell for the user: the COMSPEC interpreter (with its
-// options) when COMSPEC is set and found, else the program SHELL names, else
-// the interpreter. The program ignores the break key while it runs (Ctrl-C
-// there is the shell's own business).
-RunAnswer runInteractiveShell(const ChildSetup& setup = {});
-
-// PATH without its empty and relative entries (each would search the
-// directory a child happens to run in); std::nullopt when PATH needs no
-// change. For the environment of per-file commands.
-std::optional<std::string> absolutePathVariable();
-
 // Resolves a program name as described above. On success answer is 0, path
 // is the file found and batch tells whether it is a batch file.
 struct ResolvedProgram {
@@ -132,21 +86,88 @@ struct ResolvedProgram {
 };
 ResolvedProgram resolveProgram(std::string_view name);
 
-// Takes the redirection elements out of arguments into redirections;
-// 0, or kAnswerRedirection for a malformed or repeated one (arguments and
-// redirections are then in an unspecified state).
-RunAnswer takeRedirections(std::vector<std::string>& arguments, Redirections& redirections);
 
-// The interpreter as resolved now: its path (empty when there is none) and
-// its options.
+// The interpreter as resolved: its path (empty when there is none) and its
+// options.
 struct Interpreter {
   std::string path;
   std::vector<std::string> options;
   bool fromComspec = false;
 };
-const Interpreter& interpreter();
 
-// Test seams: forget the resolved interpreter (so COMSPEC and PATH are read
-// again), and use another fallback than /bin/sh (an empty text restores it).
-void resetInterpreter();
-void setFallbackInterpreter(std::string_view path);
+class CommandRunner {
+ public:
+  CommandRunner();
+
+  // Runs program with arguments (not counting the program itself) and waits
+  // for it. An empty program name runs the interpreter (with no arguments an
+  // interactive one). The current directory is the child's.
+  //
+  // Elements of arguments that begin with '<' or '>' are redirections and are
+  // taken out of the list before the child starts:
+  //   <file   standard input from file      >file    standard output to file
+  //   >>file  standard output appended      >&file   standard error to file
+  //   >>&file standard error appended
+  // Blanks between operator and name are skipped. An empty name, a name
+  // holding '<' or '>', or a second redirection of the same stream gives
+  // kAnswerRedirection and nothing is started.
+  //
+  // Never put text from outside (file or member names) into this list where it
+  // could begin with '<' or '>': use runProgramExact, which takes the
+  // redirections separately and passes every argument untouched.
+  //
+  // environment, when given, is the child's whole environment ("NAME=value"
+  // strings); otherwise the child inherits the program's.
+  RunAnswer runProgram(std::string_view program, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>* environment = nullptr);
+
+  // The same with the redirections given apart: no element of arguments is
+  // ever taken for a redirection.
+  RunAnswer runProgramExact(std::string_view program, const std::vector<std::string>& arguments,
+                            const Redirections& redirections,
+                            const std::vector<std::string>* environment = nullptr,
+                            const ChildSetup& setup = {});
+
+  // Runs one command line through the interpreter: interpreter, its options,
+  // "-c" and the command line as one argument. The shell does its own
+  // redirections. An empty command line starts an interactive interpreter.
+  RunAnswer runCommandLine(std::string_view commandLine, const ChildSetup& setup = {});
+
+  // Starts an interactive shell for the user: the COMSPEC interpreter (with its
+  // options) when COMSPEC is set and found, else the program SHELL names, else
+  // the interpreter. The program ignores the break key while it runs (Ctrl-C
+  // there is the shell's own business).
+  RunAnswer runInteractiveShell(const ChildSetup& setup = {});
+
+  // The interpreter as resolved now.
+  const Interpreter& interpreter();
+  // Test seams: forget the resolved interpreter (so COMSPEC and PATH are read
+  // again), and use another fallback than /bin/sh (an empty text restores it).
+  void resetInterpreter();
+  void setFallbackInterpreter(std::string_view path);
+
+ private:
+  void resolveInterpreter();
+  // The interpreter and its options at the front of a new argument vector.
+  std::vector<std::string> interpreterArguments() const;
+  // Looks the program up (an empty name means the interpreter); answer 0 and
+  // the resolved program, or the error.
+  RunAnswer lookUp(std::string_view program, ResolvedProgram& resolved);
+  RunAnswer launch(const ResolvedProgram& resolved, bool interpreterItself,
+                   const std::vector<std::string>& arguments, const Redirections& redirections,
+                   const std::vector<std::string>* environment, const ChildSetup& setup = {});
+
+  Interpreter interpreter_;
+  bool interpreterFound_ = false;
+  std::string fallback_;
+};
+
+// PATH without its empty and relative entries (each would search the
+// directory a child happens to run in); std::nullopt when PATH needs no
+// change. For the environment of per-file commands.
+std::optional<std::string> absolutePathVariable();
+
+// Takes the redirection elements out of arguments into redirections;
+// 0, or kAnswerRedirection for a malformed or repeated one (arguments and
+// redirections are then in an unspecified state).
+RunAnswer takeRedirections(std::vector<std::string>& arguments, Redirections& redirections);

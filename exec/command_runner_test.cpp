@@ -34,7 +34,6 @@ class RunnerTest : public ::testing::Test {
     platform::setEnv("PATH", tree.path("bin") + ":/usr/bin:/bin");
     tree.dir("bin");
     platform::changeHostDirectory(tree.dir("work"));
-    resetInterpreter();
   }
   void TearDown() override {
     const char* names[] = {"PATH", "COMSPEC", "SHELL"};
@@ -46,7 +45,6 @@ class RunnerTest : public ::testing::Test {
       }
     }
     platform::changeHostDirectory(savedDirectory_);
-    setFallbackInterpreter("");
   }
 
   // An executable file (mode 0755) with the given text.
@@ -58,6 +56,8 @@ class RunnerTest : public ::testing::Test {
   bool exists(const std::string& relative) { return platform::pathExists(tree.path(relative)); }
 
   TempTree tree;
+  // Resolves the interpreter at its first call, in the environment SetUp made.
+  CommandRunner runner;
 
  private:
   std::vector<std::optional<std::string>> saved_;
@@ -95,47 +95,47 @@ TEST_F(RunnerTest, AnswersWhenNothingCanBeStarted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    EXPECT_EQ(runProgram(c.program, list(c.arguments)), c.answer);
+    EXPECT_EQ(runner.runProgram(c.program, list(c.arguments)), c.answer);
     EXPECT_FALSE(exists("MARK"));
     EXPECT_FALSE(exists("work/a"));
   }
 }
 
 TEST_F(RunnerTest, ExitCodesOfTheChild) {
-  EXPECT_EQ(runProgram("sh", list({"-c", "exit 3"})), 3);
-  EXPECT_EQ(runProgram("/bin/sh", list({"-c", "exit 0"})), 0);
-  EXPECT_EQ(runProgram("sh", list({"-c", "kill -KILL $$"})), 128 + 9);
-  EXPECT_EQ(runCommandLine("exit 42"), 42);
-  EXPECT_EQ(answerKind(runCommandLine("exit 42")), 0);
+  EXPECT_EQ(runner.runProgram("sh", list({"-c", "exit 3"})), 3);
+  EXPECT_EQ(runner.runProgram("/bin/sh", list({"-c", "exit 0"})), 0);
+  EXPECT_EQ(runner.runProgram("sh", list({"-c", "kill -KILL $$"})), 128 + 9);
+  EXPECT_EQ(runner.runCommandLine("exit 42"), 42);
+  EXPECT_EQ(answerKind(runner.runCommandLine("exit 42")), 0);
 }
 
 TEST_F(RunnerTest, RedirectionElementsAreTakenOutAndApplied) {
   tree.file("work/in", "typed\n");
   const std::string sh("sh");
-  EXPECT_EQ(runProgram(sh, list({"-c", "cat; echo err >&2", "<in", ">out", ">&err"})), 0);
+  EXPECT_EQ(runner.runProgram(sh, list({"-c", "cat; echo err >&2", "<in", ">out", ">&err"})), 0);
   EXPECT_EQ(readFile(tree.path("work/out")), "typed\n");
   EXPECT_EQ(readFile(tree.path("work/err")), "err\n");
-  EXPECT_EQ(runProgram(sh, list({"-c", "echo more; echo again >&2", ">>out", ">>&err"})), 0);
+  EXPECT_EQ(runner.runProgram(sh, list({"-c", "echo more; echo again >&2", ">>out", ">>&err"})), 0);
   EXPECT_EQ(readFile(tree.path("work/out")), "typed\nmore\n");
   EXPECT_EQ(readFile(tree.path("work/err")), "err\nagain\n");
-  EXPECT_EQ(runProgram(sh, list({"-c", "echo replaced", ">out"})), 0);
+  EXPECT_EQ(runner.runProgram(sh, list({"-c", "echo replaced", ">out"})), 0);
   EXPECT_EQ(readFile(tree.path("work/out")), "replaced\n");
 
   // The rest of the list reaches the child in order; "nul" in any case is
   // the null device; blanks after the operator are skipped.
-  EXPECT_EQ(runProgram(sh, list({"-c", "printf '%s|' \"$@\" > args; echo gone", "sh", "a",
+  EXPECT_EQ(runner.runProgram(sh, list({"-c", "printf '%s|' \"$@\" > args; echo gone", "sh", "a",
                                  ">NuL", "b c", ">&  nul"})),
             0);
   EXPECT_EQ(readFile(tree.path("work/args")), "a|b c|");
   EXPECT_FALSE(exists("work/NuL"));
   EXPECT_FALSE(exists("work/nul"));
-  EXPECT_EQ(runProgram(sh, list({"-c", "echo spaced", ">  spaced"})), 0);
+  EXPECT_EQ(runner.runProgram(sh, list({"-c", "echo spaced", ">  spaced"})), 0);
   EXPECT_EQ(readFile(tree.path("work/spaced")), "spaced\n");
 }
 
 TEST_F(RunnerTest, ExactFormPassesEveryArgumentAsItIs) {
   Redirections none;
-  EXPECT_EQ(runProgramExact("sh",
+  EXPECT_EQ(runner.runProgramExact("sh",
                             list({"-c", "printf '%s|' \"$@\" > got", "sh", ">x", "<y", "$(z)"}),
                             none),
             0);
@@ -145,12 +145,12 @@ TEST_F(RunnerTest, ExactFormPassesEveryArgumentAsItIs) {
   Redirections redirections;
   redirections.output = "out";
   redirections.error = "NUL";
-  EXPECT_EQ(runProgramExact("sh", list({"-c", "echo o; echo e >&2"}), redirections), 0);
+  EXPECT_EQ(runner.runProgramExact("sh", list({"-c", "echo o; echo e >&2"}), redirections), 0);
   EXPECT_EQ(readFile(tree.path("work/out")), "o\n");
 
   platform::setEnv("QRY_RUNNER_TEST", "inherited");
   std::vector<std::string> environment = list({"ONLY=given"});
-  EXPECT_EQ(runProgramExact("/bin/sh",
+  EXPECT_EQ(runner.runProgramExact("/bin/sh",
                             list({"-c", "echo \"${QRY_RUNNER_TEST-unset}:$ONLY\" > env"}), none,
                             &environment),
             0);
@@ -199,7 +199,7 @@ TEST_F(RunnerTest, LooksAlongAbsolutePathEntriesOnly) {
   }
   // A program in the current directory only is not found.
   EXPECT_EQ(resolveProgram("here").answer, kAnswerNotFound);
-  EXPECT_EQ(runProgram("ext", list({"found"})), 0);
+  EXPECT_EQ(runner.runProgram("ext", list({"found"})), 0);
   EXPECT_EQ(readFile(tree.path("work/ran")), "found\n");
   EXPECT_EQ(absolutePathVariable(), tree.path("bin1") + ":" + tree.path("bin2/"));
   platform::setEnv("PATH", "/usr/bin:/bin");
@@ -209,7 +209,7 @@ TEST_F(RunnerTest, LooksAlongAbsolutePathEntriesOnly) {
 TEST_F(RunnerTest, BatchFilesRunThroughTheInterpreter) {
   // No "#!" line: started directly it would fail; the interpreter reads it.
   script("bin/TOOL.BAT", "printf 'bat:%s|' \"$@\" > result\n");
-  EXPECT_EQ(runProgram("TOOL", list({"a b", "c"})), 0);
+  EXPECT_EQ(runner.runProgram("TOOL", list({"a b", "c"})), 0);
   EXPECT_EQ(readFile(tree.path("work/result")), "bat:a b|bat:c|");
 }
 
@@ -218,54 +218,54 @@ TEST_F(RunnerTest, InterpreterFromComspecWithItsOptions) {
   const std::string shell = script("bin/myshell", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + args + "\n");
   const std::string bat = script("bin/TOOL.BAT", "");
   platform::setEnv("COMSPEC", "  myshell  --one\t--two ");
-  EXPECT_EQ(interpreter().path, shell);
+  EXPECT_EQ(runner.interpreter().path, shell);
 
-  EXPECT_EQ(runCommandLine("echo 'hi there' >x"), 0);
+  EXPECT_EQ(runner.runCommandLine("echo 'hi there' >x"), 0);
   EXPECT_EQ(readFile(args), "--one\n--two\n-c\necho 'hi there' >x\n");
   EXPECT_FALSE(exists("work/x"));
-  EXPECT_EQ(runProgram("", list({"x y"})), 0);
+  EXPECT_EQ(runner.runProgram("", list({"x y"})), 0);
   EXPECT_EQ(readFile(args), "--one\n--two\nx y\n");
-  EXPECT_EQ(runProgram("TOOL.BAT", list({"z"})), 0);
+  EXPECT_EQ(runner.runProgram("TOOL.BAT", list({"z"})), 0);
   EXPECT_EQ(readFile(args), "--one\n--two\n" + bat + "\nz\n");
-  EXPECT_EQ(runInteractiveShell(), 0);
+  EXPECT_EQ(runner.runInteractiveShell(), 0);
   EXPECT_EQ(readFile(args), "--one\n--two\n");
 
   // Found once, the interpreter is kept.
   platform::setEnv("COMSPEC", "/bin/sh");
-  EXPECT_EQ(interpreter().path, shell);
+  EXPECT_EQ(runner.interpreter().path, shell);
 
   // A COMSPEC whose program is not found gives the fallback, without options.
   platform::setEnv("COMSPEC", tree.path("nothing") + " --one");
-  resetInterpreter();
-  EXPECT_EQ(interpreter().path, "/bin/sh");
-  EXPECT_TRUE(interpreter().options.empty());
-  EXPECT_EQ(runCommandLine("exit 5"), 5);
+  runner.resetInterpreter();
+  EXPECT_EQ(runner.interpreter().path, "/bin/sh");
+  EXPECT_TRUE(runner.interpreter().options.empty());
+  EXPECT_EQ(runner.runCommandLine("exit 5"), 5);
 }
 
 TEST_F(RunnerTest, InteractiveShellFromShellWhenComspecIsUnset) {
   const std::string log = tree.path("log");
   platform::setEnv("SHELL", script("bin/usershell", "#!/bin/sh\necho user \"$#\" >> " + log + "\n"));
-  setFallbackInterpreter(script("bin/fallback", "#!/bin/sh\necho fallback \"$#\" >> " + log + "\n"));
-  EXPECT_EQ(runInteractiveShell(), 0);
+  runner.setFallbackInterpreter(script("bin/fallback", "#!/bin/sh\necho fallback \"$#\" >> " + log + "\n"));
+  EXPECT_EQ(runner.runInteractiveShell(), 0);
   platform::unsetEnv("SHELL");
-  EXPECT_EQ(runInteractiveShell(), 0);
+  EXPECT_EQ(runner.runInteractiveShell(), 0);
   EXPECT_EQ(readFile(log), "user 0\nfallback 0\n");
 }
 
 TEST_F(RunnerTest, NoInterpreter) {
   platform::setEnv("COMSPEC", tree.path("nothing"));
-  setFallbackInterpreter(tree.path("nosh"));
+  runner.setFallbackInterpreter(tree.path("nosh"));
   script("bin/TOOL.BAT", "touch ../MARK\n");
-  EXPECT_EQ(runProgram("", {}), kAnswerNoInterpreter);
-  EXPECT_EQ(runProgram("TOOL", {}), kAnswerNoInterpreter);
-  EXPECT_EQ(runCommandLine("touch ../MARK"), kAnswerNoInterpreter);
-  EXPECT_EQ(runInteractiveShell(), kAnswerNoInterpreter);
+  EXPECT_EQ(runner.runProgram("", {}), kAnswerNoInterpreter);
+  EXPECT_EQ(runner.runProgram("TOOL", {}), kAnswerNoInterpreter);
+  EXPECT_EQ(runner.runCommandLine("touch ../MARK"), kAnswerNoInterpreter);
+  EXPECT_EQ(runner.runInteractiveShell(), kAnswerNoInterpreter);
   EXPECT_FALSE(exists("MARK"));
-  EXPECT_TRUE(interpreter().path.empty());
+  EXPECT_TRUE(runner.interpreter().path.empty());
   // A program itself still runs, and a later call looks again.
-  EXPECT_EQ(runProgram("sh", list({"-c", "exit 6"})), 6);
-  setFallbackInterpreter("/bin/sh");
-  EXPECT_EQ(runCommandLine("exit 7"), 7);
+  EXPECT_EQ(runner.runProgram("sh", list({"-c", "exit 6"})), 6);
+  runner.setFallbackInterpreter("/bin/sh");
+  EXPECT_EQ(runner.runCommandLine("exit 7"), 7);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "cmdline/settings.h"
 #include "driver/key_check.h"
 #include "driver/keys.h"
-#include "driver/run_state.h"
 #include "exec/command_runner.h"
 #include "output/console.h"
 #include "output/found_line.h"
@@ -72,10 +71,10 @@ std::string hostDirectory(std::string_view programPath) {
   return host;
 }
 
-std::string placeText(char code, const FoundItem& item) {
+std::string placeText(char code, const FoundItem& item, std::string_view homeDirectory) {
   char c = upper(code);
   if (c == 'P' || c == 'R') return hostDirectory(item.directoryPath);
-  return hostDirectory(runState().homeDirectory);
+  return hostDirectory(homeDirectory);
 }
 
 // The command being built. The template's text is followed with enough of
@@ -562,8 +561,8 @@ std::string itemPath(const FoundItem& item) {
   return path;
 }
 
-void reportError(const std::string& message) {
-  if (settings().beepError) beep();
+void reportError(const std::string& message, bool beepError) {
+  if (beepError) beep();
   printErr("\nERROR! " + message + "\n");
 }
 
@@ -598,29 +597,32 @@ ChildSetup childSetup(const ItemDirectory& directory, const BuiltCommand* comman
 // directory, with the cursor shown while it runs, an error line when it
 // could not be run, and the screen's line count set back when the command
 // changed it.
-void runInItemDirectory(const FoundItem& item, const BuiltCommand* command) {
-  showCursor();
-  const int lines = screenLines();
+void runInItemDirectory(const FoundItem& item, const BuiltCommand* command, bool beepError,
+                        Meter& meter, CommandRunner& runner) {
+  meter.showCursor();
+  const int lines = meter.screenLines();
   ItemDirectory directory(item);
   RunAnswer answer = kAnswerNoWorkingDirectory;
   if (directory.fd() >= 0) {
     const ChildSetup setup = childSetup(directory, command);
-    answer = command == nullptr ? runInteractiveShell(setup)
-                                : runCommandLine(command->text, setup);
+    answer = command == nullptr ? runner.runInteractiveShell(setup)
+                                : runner.runCommandLine(command->text, setup);
   }
   if (answer == kAnswerNoWorkingDirectory) {
-    reportError("Cannot enter the directory of " + itemPath(item) + "; command not run.");
+    reportError("Cannot enter the directory of " + itemPath(item) + "; command not run.",
+                beepError);
   } else if (const char* message = messageForKind(answerKind(answer))) {
-    reportError(message);
+    reportError(message, beepError);
   }
   printOut("\n");
-  if (screenLines() != lines) setScreenLines(lines);
-  hideCursor();
+  if (meter.screenLines() != lines) meter.setScreenLines(lines);
+  meter.hideCursor();
 }
 
 }  // namespace
 
-BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& item) {
+BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& item,
+                          const FoundLines& lines) {
   BuiltCommand built;
   CommandText command(built);
   const std::string_view text = commandTemplate;
@@ -641,7 +643,7 @@ BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& ite
     if (i + 1 == text.size()) break;
     const char code = text[++i];
     if (isPlaceCode(code)) {
-      const std::string place = placeText(code, item);
+      const std::string place = placeText(code, item, lines.homeDirectory());
       command.value(place);
       if (i + 1 < text.size() && text[i + 1] == '\\') {
         ++i;
@@ -651,7 +653,7 @@ BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& ite
       continue;
     }
     field.clear();
-    appendFieldText(field, code, item);
+    lines.appendFieldText(field, code, item);
     if (isValueCode(code)) {
       command.value(field);
     } else {
@@ -661,43 +663,48 @@ BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& ite
   return built;
 }
 
-std::string confirmationPrompt() {
+FileCommand::FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys, Meter& meter,
+                         CommandRunner& runner)
+    : settings_(settings), lines_(lines), keys_(keys), meter_(meter), runner_(runner) {}
+
+std::string FileCommand::confirmationPrompt() const {
   std::string prompt("Press: <Y>es; <N>o; <A>ll w/o Confirm; <S>hell to DOS; ");
-  if (settings().quitKeyAllowed) prompt += "<ESC> quit";
+  if (settings_.quitKeyAllowed) prompt += "<ESC> quit";
   return prompt;
 }
 
-void executeForItem(const FoundItem& item) {
-  Settings& s = settings();
-  const BuiltCommand command = buildCommand(s.commandTemplate, item);
+void FileCommand::executeFor(const FoundItem& item) {
+  Settings& s = settings_;
+  const BuiltCommand command = buildCommand(s.commandTemplate, item, lines_);
   if (!command.error.empty()) {
-    reportError("Command not run for " + itemPath(item) + ": " + command.error);
+    reportError("Command not run for " + itemPath(item) + ": " + command.error, s.beepError);
     return;
   }
 
   if (!s.confirmCommands) {
     if (s.showExecuting) printOut("\nExecuting: " + command.shown + "\n");
-    runInItemDirectory(item, &command);
+    runInItemDirectory(item, &command, s.beepError, meter_, runner_);
     return;
   }
   for (;;) {
     const std::string question = "\nExecute \"" + command.shown + "\"?\n";
     printOut(question);
-    writeFoundLine(item);
+    lines_.writeLine(item);
     // With standard output in a file the user would approve unseen.
-    if (!platform::stdoutIsTerminal()) printErr(question + formatFoundLine(item));
+    if (!platform::stdoutIsTerminal()) printErr(question + lines_.formatLine(item));
     if (s.beepPrompt) beep();
+    meter_.clear();
     const int key = askKey(confirmationPrompt());
     if (key == 'S' || key == 's') {
       printErr("\nTo return to SCOUTREL type 'exit' then press <ENTER>.\n");
-      runInItemDirectory(item, nullptr);
+      runInItemDirectory(item, nullptr, s.beepError, meter_, runner_);
       continue;
     }
     if (key == 'A' || key == 'a') s.confirmCommands = false;
     if (key == 'Y' || key == 'y' || key == 'A' || key == 'a') {
-      runInItemDirectory(item, &command);
+      runInItemDirectory(item, &command, s.beepError, meter_, runner_);
     } else if (key == kKeyEsc) {
-      requestQuit();
+      keys_.requestQuit();
     }
     break;
   }

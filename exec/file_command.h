@@ -1,7 +1,7 @@
 // The per-file command of /e: for each found item a command line is built
-// from the template (settings().commandTemplate: text and %-codes), shown,
+// from the template (the settings' commandTemplate: text and %-codes), shown,
 // confirmed unless /e! was given, and run through the command interpreter in
-// the item's directory. The found-item handler calls executeForItem in place
+// the item's directory. The found-item handler calls FileCommand::executeFor in place
 // of printing the item's line.
 //
 // %-codes take the field texts of the found-item line (fieldText), except
@@ -40,6 +40,12 @@
 
 #include "core/found_item.h"
 
+class CommandRunner;
+class FoundLines;
+class KeyCheck;
+class Meter;
+struct Settings;
+
 struct BuiltCommand {
   // The shell source: template text and references to the values.
   std::string text;
@@ -52,20 +58,40 @@ struct BuiltCommand {
   std::string error;
 };
 
-// The command for item from commandTemplate.
-BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& item);
+// The command for item from commandTemplate, its fields and the home
+// directory taken from lines.
+BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& item,
+                          const FoundLines& lines);
 
-// Builds the command for item, asks for confirmation when confirmCommands is
-// set (Y runs it, A runs it and every later one without asking, S starts a
-// shell in the item's directory and asks again, <ESC> is the quit request,
-// anything else skips), and runs it in the item's directory. When standard
-// output is not a terminal the question and the item's line also go to
-// standard error, so the user sees what is being approved.
-void executeForItem(const FoundItem& item);
+class FileCommand {
+ public:
+  // Reads the template and the confirmation choices from settings; shows
+  // the item's line through lines; <ESC> goes to keys as the quit request;
+  // the cursor and the screen's line count are set through meter; the
+  // commands and the shell run through runner.
+  FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys, Meter& meter,
+              CommandRunner& runner);
+
+  // Builds the command for item, asks for confirmation when confirmCommands
+  // is set (Y runs it, A runs it and every later one without asking, S
+  // starts a shell in the item's directory and asks again, <ESC> is the quit
+  // request, anything else skips), and runs it in the item's directory. When
+  // standard output is not a terminal the question and the item's line also
+  // go to standard error, so the user sees what is being approved.
+  void executeFor(const FoundItem& item);
+
+  // The confirmation prompt for the current settings.
+  std::string confirmationPrompt() const;
+
+ private:
+  Settings& settings_;
+  FoundLines& lines_;
+  KeyCheck& keys_;
+  Meter& meter_;
+  CommandRunner& runner_;
+};
 
 // Sets PROMPT for child processes to "[" + baseName + "] " and the previous
 // value ("$p$g" when that is unset or empty). Called once at start-up.
 void setShellPrompt(std::string_view baseName);
 
-// The confirmation prompt for the current settings.
-std::string confirmationPrompt();

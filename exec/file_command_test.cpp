@@ -1,6 +1,7 @@
 #include "exec/file_command.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,8 +10,13 @@
 #include <unistd.h>
 
 #include "cmdline/settings.h"
+#include "driver/directory_search.h"
+#include "driver/key_check.h"
 #include "driver/run_state.h"
+#include "driver/search_criteria.h"
 #include "exec/command_runner.h"
+#include "output/found_line.h"
+#include "output/meter.h"
 #include "platform/attributes.h"
 #include "platform/child_testutil.h"
 #include "platform/console_io.h"
@@ -49,23 +55,20 @@ std::size_t countOf(const std::string& text, const std::string& needle) {
 class FileCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettings();
-    resetRunState();
     platform::loadDriveMap(("C=" + tree.root()).c_str(), tree.root());
     root = platform::driveHostRoot('C');
-    runState().homeDirectory = "C:\\HOME\\";
+    state.homeDirectory = "C:\\HOME\\";
   }
-  void TearDown() override {
-    platform::loadDriveMap(nullptr, tree.root());
-    resetRunState();
-    resetSettings();
-  }
+  void TearDown() override { platform::loadDriveMap(nullptr, tree.root()); }
 
   // The command as the echo shows it.
   std::string build(const char* commandTemplate, const FoundItem& item) {
-    return buildCommand(commandTemplate, item).shown;
+    return buildCommand(commandTemplate, item, lines).shown;
   }
 
+  Settings settings;
+  RunState state;
+  FoundLines lines{settings, state};
   TempTree tree;
   std::string root;
 };
@@ -148,7 +151,7 @@ TEST_F(FileCommandTest, ReferencesForWhereTheyLand) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commandTemplate + std::string(" / ") + c.name);
-    const BuiltCommand built = buildCommand(c.commandTemplate, makeItem("C:\\", c.name));
+    const BuiltCommand built = buildCommand(c.commandTemplate, makeItem("C:\\", c.name), lines);
     if (c.text == nullptr) {
       EXPECT_NE(built.error, "");
       continue;
@@ -189,7 +192,28 @@ TEST(ShellPrompt, NamesTheProgramBeforeThePreviousPrompt) {
   }
 }
 
-// executeForItem reads keys, writes to the standard streams, changes the
+class NoReceiver : public SearchReceiver {
+ public:
+  int onEvent(int, FoundItem&) override { return 0; }
+  int onFound(FoundItem&) override { return 0; }
+};
+
+// The parts a FileCommand works with, wired as the Application wires them.
+struct CommandRun {
+  Settings settings;
+  SearchFlags flags;
+  RunState state;
+  SearchCriteria criteria;
+  NoReceiver receiver;
+  DirectorySearch search{criteria, receiver, flags};
+  Meter meter{settings};
+  FoundLines lines{settings, state};
+  KeyCheck keys{settings, state, search, meter};
+  CommandRunner runner;
+  FileCommand command{settings, lines, keys, meter, runner};
+};
+
+// executeFor reads keys, writes to the standard streams, changes the
 // current directory and the run state: each case runs in a child process
 // with a scripted keyboard and its output captured.
 class ExecuteForItemTest : public ::testing::Test {
@@ -210,9 +234,8 @@ class ExecuteForItemTest : public ::testing::Test {
       platform::unsetEnv("SHELL");
       platform::changeHostDirectory(tree.path("work"));
       platform::loadDriveMap(("C=" + tree.root()).c_str(), tree.path("work"));
-      resetSettings();
-      resetRunState();
-      Settings& s = settings();
+      run = std::make_unique<CommandRun>();
+      Settings& s = run->settings;
       s.executeCommands = true;
       s.formatType = 'P';
       s.formatString = "P\\N";
@@ -230,6 +253,7 @@ class ExecuteForItemTest : public ::testing::Test {
 
   TempTree tree;
   std::string log;
+  std::unique_ptr<CommandRun> run;  // made fresh in each child
 };
 
 TEST_F(ExecuteForItemTest, YesNoAndAllAnswers) {
@@ -238,10 +262,10 @@ TEST_F(ExecuteForItemTest, YesNoAndAllAnswers) {
     platform::setKeyboard(&keys);
     const char* const dirs[] = {"one", "two", "one", "two", "one"};
     for (int i = 0; i < 5; ++i)
-      executeForItem(makeItem(std::string("C:\\") + dirs[i] + "\\", "i" + std::to_string(i + 1)));
+      run->command.executeFor(makeItem(std::string("C:\\") + dirs[i] + "\\", "i" + std::to_string(i + 1)));
     CHILD_CHECK(report, keys.consumed() == 4);
-    CHILD_CHECK(report, !settings().confirmCommands);
-    CHILD_CHECK(report, !runState().aborted);
+    CHILD_CHECK(report, !run->settings.confirmCommands);
+    CHILD_CHECK(report, !run->state.aborted);
   });
   const std::string one = tree.path("one");
   const std::string two = tree.path("two");
@@ -270,10 +294,10 @@ TEST_F(ExecuteForItemTest, EscapeIsTheQuitRequest) {
     std::string out = inChild([&](Report& report) {
       platform::ScriptedKeyboard keys(c.keyboard ? std::vector<int>{27} : std::vector<int>{});
       platform::setKeyboard(&keys);
-      settings().quitKeyAllowed = c.quitKeyAllowed;
-      executeForItem(makeItem("C:\\one\\", "esc"));
-      CHILD_CHECK(report, runState().aborted == c.aborted);
-      CHILD_CHECK(report, runState().stopDrive == c.aborted);
+      run->settings.quitKeyAllowed = c.quitKeyAllowed;
+      run->command.executeFor(makeItem("C:\\one\\", "esc"));
+      CHILD_CHECK(report, run->state.aborted == c.aborted);
+      CHILD_CHECK(report, run->state.stopDrive == c.aborted);
     });
     EXPECT_FALSE(platform::pathExists(log));
     EXPECT_EQ(out.find("<ESC> quit") != std::string::npos, c.quitKeyAllowed) << out;
@@ -289,7 +313,7 @@ TEST_F(ExecuteForItemTest, ShellThenTheSameItemAgain) {
     setShellPrompt("QRY");
     platform::ScriptedKeyboard keys(std::string("sy"));
     platform::setKeyboard(&keys);
-    executeForItem(makeItem("C:\\two\\", "again"));
+    run->command.executeFor(makeItem("C:\\two\\", "again"));
     CHILD_CHECK(report, keys.consumed() == 2);
   });
   const std::string two = tree.path("two");
@@ -303,15 +327,15 @@ TEST_F(ExecuteForItemTest, ADirectoryThatCannotBeEnteredRunsNothing) {
   const bool canLock = geteuid() != 0;
   tree.dir("locked");
   std::string out = inChild([&](Report&) {
-    settings().confirmCommands = false;
-    settings().commandTemplate = "echo %n >> " + log;
-    executeForItem(makeItem("C:\\gone\\", "a"));
+    run->settings.confirmCommands = false;
+    run->settings.commandTemplate = "echo %n >> " + log;
+    run->command.executeFor(makeItem("C:\\gone\\", "a"));
     if (!canLock) return;
     platform::DirectoryHandle locked(tree.path("locked"));
     tree.setMode("locked", 0600);
     FoundItem item = makeItem("C:\\locked\\", "b");
     item.directoryFd = locked.fd();
-    executeForItem(item);
+    run->command.executeFor(item);
     tree.setMode("locked", 0700);
   });
   EXPECT_FALSE(platform::pathExists(log));
@@ -327,16 +351,16 @@ TEST_F(ExecuteForItemTest, ADirectoryThatCannotBeEnteredRunsNothing) {
 
 TEST_F(ExecuteForItemTest, FailuresAreReportedAndTheDirectoryComesBack) {
   std::string out = inChild([&](Report&) {
-    settings().confirmCommands = false;
-    settings().beepError = true;
+    run->settings.confirmCommands = false;
+    run->settings.beepError = true;
     // The command's own failure is not reported.
-    settings().commandTemplate = "cd / && exit 3";
-    executeForItem(makeItem("C:\\one\\", "fails"));
+    run->settings.commandTemplate = "cd / && exit 3";
+    run->command.executeFor(makeItem("C:\\one\\", "fails"));
     // A command that cannot be run at all is.
     platform::setEnv("COMSPEC", tree.path("nothing"));
-    setFallbackInterpreter(tree.path("nosh"));
-    settings().showExecuting = false;
-    executeForItem(makeItem("C:\\two\\", "cannot"));
+    run->runner.setFallbackInterpreter(tree.path("nosh"));
+    run->settings.showExecuting = false;
+    run->command.executeFor(makeItem("C:\\two\\", "cannot"));
   });
   EXPECT_EQ(out,
             "\nExecuting: cd / && exit 3\n\n"

@@ -28,7 +28,8 @@ constexpr std::uint8_t kAllAttributes =
 
 bool AttributeMask::test(const FoundItem& item) { return isEqual(item.attributes); }
 
-AttributeFilter::AttributeFilter(ArgumentList& owner) : OptionFilter(owner, 'a') {
+AttributeFilter::AttributeFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags)
+    : OptionFilter(owner, 'a', settings, flags) {
   setTitle("Attribute: ");
   setIndent(title_.length());
 }

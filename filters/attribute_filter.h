@@ -31,7 +31,7 @@ class AttributeMask : public MaskedValueFilter<std::uint8_t> {
 
 class AttributeFilter : public OptionFilter {
  public:
-  explicit AttributeFilter(ArgumentList& owner);
+  AttributeFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags);
 
   void defaultArgument(std::string& argument) override;
   // Builds exactly one AttributeMask. The description names the attributes

@@ -94,7 +94,7 @@ TEST_F(AttributeFilterTest, EachElementIsOneMaskNeverNegated) {
   EXPECT_FALSE(mask->negated);
   EXPECT_EQ(kH, mask->mask());
   EXPECT_EQ(0, mask->value());
-  EXPECT_FALSE(searchFlags().acceptAll);
+  EXPECT_FALSE(flags.acceptAll);
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ bool WeekdayRange::inRange(std::uint16_t w) const {
   return Range::inRange(w);
 }
 
-DateFilter::DateFilter(ArgumentList& owner) : RangeOptionFilter(owner, 'd') {
+DateFilter::DateFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags)
+    : RangeOptionFilter(owner, 'd', settings, flags) {
   setTitle("Date: ");
   currentYear_ = now().tm_year;
   currentMonth_ = now().tm_mon + 1;

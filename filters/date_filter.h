@@ -59,7 +59,7 @@ class WeekdayRange : public Range<NumValueFilter<std::uint16_t>, std::uint16_t> 
 
 class DateFilter : public RangeOptionFilter {
  public:
-  explicit DateFilter(ArgumentList& owner);
+  DateFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags);
 
   void defaultArgument(std::string& argument) override;
   // Builds at most one DateRange or WeekdayRange from "[!]Min-Max",

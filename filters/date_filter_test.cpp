@@ -213,7 +213,7 @@ TEST_F(DateFilterTest, RelativeDatesCrossYears) {
 
 TEST_F(DateFilterTest, NowIsTakenWhenTheSwitchIsMade) {
   ArgumentList args = commandLine("x /dT");
-  DateFilter dates(args);
+  DateFilter dates(args, settings, flags);
   clock.advance(5 * 86400);
   dates.process();
   EXPECT_EQ("Date: 3/13/124\n", dates.description());
@@ -226,7 +226,6 @@ class DateFilterDaylightSaving : public ::testing::Test {
     savedZone = platform::getEnv("TZ");
     platform::setEnv("TZ", "EST5EDT,M3.2.0,M11.1.0");
     localMoment(2000, 1, 1, 0, 0);  // converting local time reloads the zone
-    resetSettings();
     platform::setClock(&clock);
   }
   void TearDown() override {
@@ -237,17 +236,18 @@ class DateFilterDaylightSaving : public ::testing::Test {
       platform::unsetEnv("TZ");
     }
     localMoment(2000, 1, 1, 0, 0);
-    resetSettings();
   }
 
   std::string describe(const std::string& tail) {
     ArgumentList args = commandLine(tail);
-    DateFilter dates(args);
+    DateFilter dates(args, settings, flags);
     dates.process();
     return dates.description();
   }
 
   std::optional<std::string> savedZone;
+  Settings settings;
+  SearchFlags flags;
   platform::FixedClock clock{0};
 };
 

@@ -14,7 +14,9 @@ bool NameValueFilter::test(const FoundItem& item) {
   return matchFileName(value_, item.name);
 }
 
-NameFilter::NameFilter(ArgumentList& owner, char letter) : OptionFilter(owner, letter) {
+NameFilter::NameFilter(ArgumentList& owner, char letter, const Settings& settings,
+                       SearchFlags& flags)
+    : OptionFilter(owner, letter, settings, flags) {
   setTitle("Name: ");
   setNegationMark("");
 }
@@ -57,20 +59,21 @@ void NameFilter::describeGroup(const FilterList& groupList, std::string& groupDe
   description_ += groupDescription;
 }
 
-NameMaskFilter::NameMaskFilter(ArgumentList& owner) : NameFilter(owner, 0) {}
+NameMaskFilter::NameMaskFilter(ArgumentList& owner, Settings& settings, SearchFlags& flags)
+    : NameFilter(owner, 0, settings, flags), settings_(settings) {}
 
 std::optional<std::string> NameMaskFilter::readArgument() {
   setOccurrences(owner_.nameArguments());
   std::optional<std::string> argument = nextOccurrence();
   if (!argument) return argument;
   if (argument->ends_with('\\')) {
-    settings().directoriesMode = true;
-    searchFlags().directoriesMode = true;
+    settings_.directoriesMode = true;
+    flags_.directoriesMode = true;
     argument->pop_back();
   }
   // The drive and path reach the host, so they keep the case as typed; only
   // the mask is upper-cased (the name test ignores case anyway).
-  settings().nameArgument = *argument;
+  settings_.nameArgument = *argument;
   std::string mask(namePart(*argument));
   toUpperAscii(mask);
   if (mask.empty()) defaultArgument(mask);
@@ -110,7 +113,8 @@ bool NameMaskFilter::isDosMask(std::string& maskText) {
   return false;
 }
 
-ExcludeFilter::ExcludeFilter(ArgumentList& owner) : NameFilter(owner, 'x') {
+ExcludeFilter::ExcludeFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags)
+    : NameFilter(owner, 'x', settings, flags) {
   setTitle("  But not: ");
   setIndent(11);
   list_.negated = true;

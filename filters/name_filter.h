@@ -6,7 +6,7 @@
 //
 // - NameFilter: the shared parsing and description of name masks.
 // - NameMaskFilter (letter 0): the positional argument. Reading it also
-//   records the whole argument for the search (settings().nameArgument) and
+//   records the whole argument for the search (the settings' nameArgument) and
 //   switches directories mode on for a trailing backslash; its mask is the
 //   name part, upper-cased ("*.*" when empty). isDosMask() tells whether the
 //   directory listing can apply the mask by itself.
@@ -39,7 +39,7 @@ class NameValueFilter : public ValueFilter<WildString> {
 
 class NameFilter : public OptionFilter {
  public:
-  NameFilter(ArgumentList& owner, char letter);
+  NameFilter(ArgumentList& owner, char letter, const Settings& settings, SearchFlags& flags);
 
   // One group per occurrence, each occurrence taken whole: separators and
   // brackets are OrString's business.
@@ -63,7 +63,8 @@ class NameFilter : public OptionFilter {
 
 class NameMaskFilter : public NameFilter {
  public:
-  explicit NameMaskFilter(ArgumentList& owner);
+  // Writes the name argument and directories mode to settings and flags.
+  NameMaskFilter(ArgumentList& owner, Settings& settings, SearchFlags& flags);
 
   std::optional<std::string> readArgument() override;
   std::optional<std::string> readNextArgument() override;
@@ -73,11 +74,14 @@ class NameMaskFilter : public NameFilter {
   // alternatives, no '?', and every '*' at the end of the name or the
   // extension part. May append ".*" to maskText ("AB*" becomes "AB*.*").
   virtual bool isDosMask(std::string& maskText);
+
+ private:
+  Settings& settings_;
 };
 
 class ExcludeFilter : public NameFilter {
  public:
-  explicit ExcludeFilter(ArgumentList& owner);
+  ExcludeFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags);
 
   void defaultArgument(std::string& argument) override;
 };

@@ -18,19 +18,16 @@ using testkit::commandLine;
 
 class NameFilterTest : public ::testing::Test {
  protected:
-  void SetUp() override { resetSettings(); }
-  void TearDown() override { resetSettings(); }
-
   // The name argument and /x parsed as the option parser does, both handed
   // to the master list; the switch objects are gone afterwards.
   void parse(const std::string& tail) {
     ArgumentList args = commandLine(tail);
     {
-      ExcludeFilter exclude(args);
+      ExcludeFilter exclude(args, settings, flags);
       if (exclude.process() != 0) master->addList(exclude.list());
       excludeDescription = exclude.description();
     }
-    NameMaskFilter names(args);
+    NameMaskFilter names(args, settings, flags);
     groups = names.process();
     if (groups != 0) master->addList(names.list());
     description = names.description();
@@ -43,6 +40,8 @@ class NameFilterTest : public ::testing::Test {
     return master->accepts(item);
   }
 
+  Settings settings;
+  SearchFlags flags;
   std::unique_ptr<FilterList> master = std::make_unique<FilterList>(false, false);
   std::size_t groups = 0;
   std::string description;
@@ -68,20 +67,21 @@ TEST_F(NameFilterTest, ReadsTheNameArgument) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
-    resetSettings();
+    settings = Settings();
+    flags = SearchFlags();
     parse(c.tail);
     EXPECT_EQ(1u, groups);
-    EXPECT_EQ(c.nameArgument, settings().nameArgument);
+    EXPECT_EQ(c.nameArgument, settings.nameArgument);
     EXPECT_EQ(c.mask, mask);
-    EXPECT_EQ(c.directories, settings().directoriesMode);
-    EXPECT_EQ(c.directories, searchFlags().directoriesMode);
+    EXPECT_EQ(c.directories, settings.directoriesMode);
+    EXPECT_EQ(c.directories, flags.directoriesMode);
   }
 }
 
 TEST_F(NameFilterTest, NoNameArgument) {
   parse("/s1 /xFOO");
   EXPECT_EQ(0u, groups);
-  EXPECT_EQ("", settings().nameArgument);
+  EXPECT_EQ("", settings.nameArgument);
 }
 
 TEST_F(NameFilterTest, MatchesHostNames) {
@@ -134,7 +134,7 @@ TEST_F(NameFilterTest, Exclusions) {
 
 TEST_F(NameFilterTest, SingleExclusionIsTheNegatedElementItself) {
   ArgumentList args = commandLine("* /x*.TMP");
-  ExcludeFilter exclude(args);
+  ExcludeFilter exclude(args, settings, flags);
   ASSERT_EQ(1u, exclude.process());
   master->addList(exclude.list());
   ASSERT_EQ(1u, master->count());
@@ -178,7 +178,7 @@ TEST_F(NameFilterTest, LongNameGroupsWrapBehindTheBrace) {
 }
 
 TEST_F(NameFilterTest, NoDescriptionWithoutSummary) {
-  settings().showSummary = false;
+  settings.showSummary = false;
   parse("*.[A,B] /xC*");
   EXPECT_EQ("", description);
   EXPECT_EQ("", excludeDescription);
@@ -191,7 +191,7 @@ TEST_F(NameFilterTest, MaskKeptOutOfTheMasterListIsReleased) {
   // the list on; the switch must then release its filters itself (the
   // sanitizer build reports a leak otherwise).
   ArgumentList args = commandLine("*.[A,B,C] *.D");
-  NameMaskFilter names(args);
+  NameMaskFilter names(args, settings, flags);
   EXPECT_EQ(2u, names.process());
 }
 
@@ -218,7 +218,9 @@ TEST(NameMaskFilter, IsDosMask) {
       {"*.*.*", false, "*.*.*"},
   };
   ArgumentList args = commandLine("x");
-  NameMaskFilter names(args);
+  Settings settings;
+  SearchFlags flags;
+  NameMaskFilter names(args, settings, flags);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mask);
     std::string text(c.mask);

@@ -8,11 +8,13 @@
 #include "core/text.h"
 #include "platform/clock.h"
 
-OptionFilter::OptionFilter(ArgumentList& owner, char letter)
+OptionFilter::OptionFilter(ArgumentList& owner, char letter, const Settings& settings,
+                           SearchFlags& flags)
     : owner_(owner),
+      flags_(flags),
       list_(false, false),
       letter_(letter),
-      describe_(settings().showSummary),
+      describe_(settings.showSummary),
       nowSeconds_(platform::clock().now()),
       now_(platform::localTime(nowSeconds_)) {
   setIndent(indent_.length());
@@ -135,7 +137,7 @@ void OptionFilter::appendGroupDescription(const std::vector<std::string>& elemen
   description_ += group;
 }
 
-void OptionFilter::clearAcceptAll() { searchFlags().acceptAll = false; }
+void OptionFilter::clearAcceptAll() { flags_.acceptAll = false; }
 
 OptionFilter::RangeText OptionFilter::splitRange(std::string_view text) {
   RangeText range;

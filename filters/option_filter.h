@@ -27,6 +27,8 @@
 #include "core/filter_list.h"
 
 class ArgumentList;
+struct SearchFlags;
+struct Settings;
 
 // The group list of one occurrence: OR, not negated, holding the element
 // filters until they are handed on with addList.
@@ -40,7 +42,9 @@ class OptionFilter {
   // The width of the screen the descriptions are laid out for.
   static constexpr std::size_t kScreenColumns = 80;
 
-  OptionFilter(ArgumentList& owner, char letter);
+  // Describes itself when settings show the summary; clears the flags'
+  // acceptAll when it builds element filters that entries must pass.
+  OptionFilter(ArgumentList& owner, char letter, const Settings& settings, SearchFlags& flags);
   virtual ~OptionFilter();
   OptionFilter(const OptionFilter&) = delete;
   OptionFilter& operator=(const OptionFilter&) = delete;
@@ -107,7 +111,7 @@ class OptionFilter {
 
   // Element filters of the range, attribute and text switches mean that
   // entries must be tested: the search may no longer pass every entry.
-  static void clearAcceptAll();
+  void clearAcceptAll();
 
   // Lays out the element descriptions of one group (joined by " | ", in
   // braces when there are several, wrapped at the last usable column) and
@@ -118,6 +122,7 @@ class OptionFilter {
   void appendContinuation();
 
   ArgumentList& owner_;
+  SearchFlags& flags_;
   FilterList list_;
   std::string description_;
   std::optional<std::string> argument_;

@@ -33,7 +33,8 @@ int ProbeRange::live = 0;
 // Elements "Min-Max", plain numbers, with the "!" prefix; "Z" builds nothing.
 class ProbeSwitch : public RangeOptionFilter {
  public:
-  explicit ProbeSwitch(ArgumentList& owner) : RangeOptionFilter(owner, 's') {
+  ProbeSwitch(ArgumentList& owner, const Settings& settings, SearchFlags& flags)
+      : RangeOptionFilter(owner, 's', settings, flags) {
     setTitle("Size: ");
   }
   void defaultArgument(std::string& argument) override { argument += "1-100"; }
@@ -64,20 +65,18 @@ class ProbeSwitch : public RangeOptionFilter {
 class OptionFilterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettings();
     ProbeRange::live = 0;  // a leak in one test must not fail the next
   }
   void TearDown() override {
     master.reset();
     EXPECT_EQ(0, ProbeRange::live) << "a filter leaked or was deleted twice";
-    resetSettings();
   }
 
   // Parses the command line as the option parser does: process, hand the
   // switch's list to the master list, destroy the switch.
   std::size_t parse(const std::string& tail) {
     ArgumentList args = commandLine(tail);
-    auto probe = std::make_unique<ProbeSwitch>(args);
+    auto probe = std::make_unique<ProbeSwitch>(args, settings, flags);
     std::size_t groups = probe->process();
     description = probe->description();
     if (groups != 0) master->addList(probe->list());
@@ -90,6 +89,8 @@ class OptionFilterTest : public ::testing::Test {
     return master->accepts(item);
   }
 
+  Settings settings;
+  SearchFlags flags;
   std::unique_ptr<FilterList> master = std::make_unique<FilterList>(false, false);
   std::string description;
 };
@@ -158,7 +159,7 @@ TEST_F(OptionFilterTest, ShapeOfWhatTheMasterListReceives) {
 TEST_F(OptionFilterTest, SwitchNotHandedOnDeletesItsFilters) {
   ArgumentList args = commandLine("x /s1,2 /s3 /s4");
   {
-    ProbeSwitch probe(args);
+    ProbeSwitch probe(args, settings, flags);
     EXPECT_EQ(3u, probe.process());
     EXPECT_EQ(4, ProbeRange::live);
   }
@@ -207,14 +208,14 @@ TEST_F(OptionFilterTest, LongDescriptionsWrapUnderTheFirstElement) {
 
 TEST_F(OptionFilterTest, WiderIndentForLongerTitles) {
   ArgumentList args = commandLine("x /s1 /s2");
-  ProbeSwitch probe(args);
+  ProbeSwitch probe(args, settings, flags);
   probe.setIndent(11);
   probe.process();
   EXPECT_EQ("Size: 1\n           & 2\n", probe.description());
 }
 
 TEST_F(OptionFilterTest, NoDescriptionWithoutSummary) {
-  settings().showSummary = false;
+  settings.showSummary = false;
   EXPECT_EQ(2u, parse("x /s1,3 /s3"));
   EXPECT_EQ("", description);
   EXPECT_FALSE(accepts(1));
@@ -223,18 +224,18 @@ TEST_F(OptionFilterTest, NoDescriptionWithoutSummary) {
 
 TEST_F(OptionFilterTest, ElementsClearTheAcceptEverythingShortcut) {
   parse("x");
-  EXPECT_TRUE(searchFlags().acceptAll);
+  EXPECT_TRUE(flags.acceptAll);
   parse("x /s,");
-  EXPECT_TRUE(searchFlags().acceptAll);
+  EXPECT_TRUE(flags.acceptAll);
   parse("x /s5");
-  EXPECT_FALSE(searchFlags().acceptAll);
+  EXPECT_FALSE(flags.acceptAll);
 }
 
 TEST_F(OptionFilterTest, NowIsTakenWhenTheSwitchIsMade) {
   platform::FixedClock clock(1700000000);
   platform::setClock(&clock);
   ArgumentList args = commandLine("x");
-  ProbeSwitch probe(args);
+  ProbeSwitch probe(args, settings, flags);
   clock.advance(86400 * 40);
   EXPECT_EQ(1700000000, probe.nowSeconds());
   std::tm expected = platform::localTime(1700000000);

@@ -232,9 +232,9 @@ TEST(ScanAheadSetup, ThreadCountAndContentFilters) {
   for (const char* bad : {"", "0", "x", "3x", "-2", "65"})
     EXPECT_EQ(4u, ScanAhead::threadCount(4, std::string(bad))) << bad;
 
-  resetSearchCriteria();
-  auto ownedA = std::make_unique<TextValueFilter>(searchCriteria(), 10, TextPattern("a", false), false);
-  auto ownedB = std::make_unique<TextValueFilter>(searchCriteria(), 10, TextPattern("b", false), false);
+  SearchCriteria criteria;
+  auto ownedA = std::make_unique<TextValueFilter>(criteria, 10, TextPattern("a", false), false);
+  auto ownedB = std::make_unique<TextValueFilter>(criteria, 10, TextPattern("b", false), false);
   TextValueFilter* a = ownedA.get();
   TextValueFilter* b = ownedB.get();
   FilterList inner(false, true);
@@ -247,7 +247,6 @@ TEST(ScanAheadSetup, ThreadCountAndContentFilters) {
   std::vector<TextValueFilter*> expected{a, b};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, found);
-  resetSearchCriteria();
 }
 
 }  // namespace

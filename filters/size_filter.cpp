@@ -8,7 +8,8 @@
 
 bool SizeRange::test(const FoundItem& item) { return inRange(item.size); }
 
-SizeFilter::SizeFilter(ArgumentList& owner) : RangeOptionFilter(owner, 's') {
+SizeFilter::SizeFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags)
+    : RangeOptionFilter(owner, 's', settings, flags) {
   setTitle("Size: ");
 }
 

@@ -25,7 +25,7 @@ class SizeRange : public Range<NumValueFilter<std::uint64_t>, std::uint64_t> {
 
 class SizeFilter : public RangeOptionFilter {
  public:
-  explicit SizeFilter(ArgumentList& owner);
+  SizeFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags);
 
   void defaultArgument(std::string& argument) override;
   // Builds one SizeRange from "[!]Min-Max", "[!]Value", "[!]-Max" or

@@ -109,9 +109,9 @@ TEST_F(SizeFilterTest, Descriptions) {
 
 TEST_F(SizeFilterTest, OnlyAGivenSwitchClearsTheAcceptEverythingShortcut) {
   EXPECT_EQ(0u, parse("x"));
-  EXPECT_TRUE(searchFlags().acceptAll);
+  EXPECT_TRUE(flags.acceptAll);
   EXPECT_EQ(1u, parse("x /s5"));
-  EXPECT_FALSE(searchFlags().acceptAll);
+  EXPECT_FALSE(flags.acceptAll);
 }
 
 }  // namespace

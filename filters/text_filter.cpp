@@ -198,8 +198,8 @@ bool TextValueFilter::test(const FoundItem& item) {
   if (item.inArchive()) {
     // A member is scanned through a copy that its archiver extracts; the
     // outcome of the extraction goes to the progress sink as kind 1.
-    return scanArchiveMember(item, value_, limit_, *this,
-                             [&](int code) { criteria_.relay(1, code, item, 0); });
+    return criteria_.memberExtractor().scanArchiveMember(
+        item, value_, limit_, *this, [&](int code) { criteria_.relay(1, code, item, 0); });
   }
   if (ScanAhead* ahead = criteria_.scanAhead()) {
     if (std::optional<bool> scanned = ahead->take(*this, item)) return *scanned;
@@ -223,7 +223,9 @@ int TextValueFilter::notify(int kind, int code, const FoundItem& item, std::uint
   return 0;
 }
 
-TextOptionFilter::TextOptionFilter(ArgumentList& owner) : OptionFilter(owner, '$') {
+TextOptionFilter::TextOptionFilter(ArgumentList& owner, const Settings& settings,
+                                   SearchFlags& flags, SearchCriteria& criteria)
+    : OptionFilter(owner, '$', settings, flags), criteria_(criteria) {
   setTitle("Text: ");
   setUpperCase(false);
 }
@@ -253,7 +255,7 @@ std::vector<TextOptionFilter::Alternative> TextOptionFilter::parseText(std::stri
 
 void TextOptionFilter::parseElement(const std::string& element, std::string& elementDescription,
                                     FilterList& groupList) {
-  SearchCriteria& criteria = searchCriteria();
+  SearchCriteria& criteria = criteria_;
   for (const Alternative& a : parseText(element, &defaultCase_)) {
     groupList.addFilter(std::make_unique<TextValueFilter>(
         criteria, a.limit, TextPattern(a.text, a.caseSensitive), a.negated));

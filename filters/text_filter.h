@@ -82,7 +82,9 @@ class TextValueFilter : public ValueFilter<TextPattern>, public ScanObserver {
 
 class TextOptionFilter : public OptionFilter {
  public:
-  explicit TextOptionFilter(ArgumentList& owner);
+  // Its value filters report their scans through criteria.
+  TextOptionFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags,
+                   SearchCriteria& criteria);
 
   // Appends "=!=c=#2MZ".
   void defaultArgument(std::string& argument) override;
@@ -118,5 +120,6 @@ class TextOptionFilter : public OptionFilter {
   static std::string describeAlternative(const std::string& text, bool isNegated);
 
  private:
+  SearchCriteria& criteria_;
   bool defaultCase_ = false;
 };

@@ -122,36 +122,30 @@ TEST(TextParser, DescriptionOfOneAlternative) {
 
 class TextSwitchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetSettings();
-    resetSearchCriteria();
-  }
-  void TearDown() override {
-    resetSettings();
-    resetSearchCriteria();
-  }
-
   // As the option parser does it: process, hand the list on, destroy.
   std::size_t parse(const std::string& tail) {
     master = std::make_unique<FilterList>(false, false);
     ArgumentList args = commandLine(tail);
-    TextOptionFilter text(args);
+    TextOptionFilter text(args, settings, flags, criteria);
     std::size_t groups = text.process();
     description = text.description();
     if (groups != 0) master->addList(text.list());
     return groups;
   }
 
+  Settings settings;
+  SearchFlags flags;
+  SearchCriteria criteria;
   std::unique_ptr<FilterList> master;
   std::string description;
 };
 
 TEST_F(TextSwitchTest, OccurrencesAreGroupsAndTextKeepsItsCase) {
   EXPECT_EQ(0u, parse("/s1K"));
-  EXPECT_TRUE(searchFlags().acceptAll);
+  EXPECT_TRUE(flags.acceptAll);
 
   EXPECT_EQ(1u, parse("/$Foo"));
-  EXPECT_FALSE(searchFlags().acceptAll);
+  EXPECT_FALSE(flags.acceptAll);
   auto* only = dynamic_cast<TextValueFilter*>(master->member(0));
   ASSERT_NE(nullptr, only);
   EXPECT_EQ("Foo", only->pattern().text());  // not upper-cased
@@ -196,7 +190,7 @@ TEST_F(TextSwitchTest, EmptySwitchKeepsFilesWithoutTheMzSignature) {
 }
 
 TEST_F(TextSwitchTest, LongDescriptionsWrapUnderTheFirstElement) {
-  settings().showSummary = true;
+  settings.showSummary = true;
   parse("/$aaaaaaaaaaaaaaaaaaaa,bbbbbbbbbbbbbbbbbbbb,cccccccccccccccccccc,dddddddddddddddddddd");
   EXPECT_EQ(
       "Text: { \"aaaaaaaaaaaaaaaaaaaa\" | \"bbbbbbbbbbbbbbbbbbbb\" | \n"
@@ -331,16 +325,13 @@ TEST_F(ScanTest, CaseFollowsThePattern) {
 // them.
 class TextValueFilterTest : public ScanTest {
  protected:
-  void SetUp() override {
-    resetSearchCriteria();
-    searchCriteria().setScanObserver(&sink);
-  }
-  void TearDown() override { resetSearchCriteria(); }
+  void SetUp() override { criteria.setScanObserver(&sink); }
 
   TextValueFilter filter(const std::string& text, bool isNegated = false) {
-    return TextValueFilter(searchCriteria(), kNoByteLimit, TextPattern(text, false), isNegated);
+    return TextValueFilter(criteria, kNoByteLimit, TextPattern(text, false), isNegated);
   }
 
+  SearchCriteria criteria;
   Recorder sink;
 };
 

@@ -32,7 +32,8 @@ bool TimeRange::inRange(std::uint16_t t) const {
   return Range::inRange(t);
 }
 
-TimeFilter::TimeFilter(ArgumentList& owner) : RangeOptionFilter(owner, 't') {
+TimeFilter::TimeFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags)
+    : RangeOptionFilter(owner, 't', settings, flags) {
   setTitle("Time: ");
   currentHour_ = now().tm_hour;
   currentMinute_ = now().tm_min;

@@ -35,7 +35,7 @@ class TimeRange : public Range<MaskedValueFilter<std::uint16_t>, std::uint16_t> 
 
 class TimeFilter : public RangeOptionFilter {
  public:
-  explicit TimeFilter(ArgumentList& owner);
+  TimeFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags);
 
   void defaultArgument(std::string& argument) override;
   // Builds one TimeRange from "[!]Min-Max", "[!]Value", "[!]-Max" or

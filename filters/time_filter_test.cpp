@@ -152,7 +152,7 @@ TEST_F(TimeFilterTest, RelativeMinutesCrossMidnight) {
 
 TEST_F(TimeFilterTest, NowIsTakenWhenTheSwitchIsMade) {
   ArgumentList args = commandLine("x /t");
-  TimeFilter times(args);
+  TimeFilter times(args, settings, flags);
   clock.advance(3600);
   times.process();
   EXPECT_EQ("Time: 14:30:*\n", times.description());

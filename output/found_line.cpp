@@ -89,7 +89,7 @@ void appendTwoDigits(std::string& out, unsigned value) {
   out += static_cast<char>('0' + value % 10);
 }
 
-void appendAttributes(std::string& out, const FoundItem& item) {
+void appendAttributes(std::string& out, const FoundItem& item, bool directoriesMode) {
   if (isArchiveMember(item)) {
     std::size_t start = out.size();
     out += '*';
@@ -98,7 +98,7 @@ void appendAttributes(std::string& out, const FoundItem& item) {
     out.resize(start + 4);
     return;
   }
-  if (settings().directoriesMode) {
+  if (directoriesMode) {
     out.append("<DIR>");
     return;
   }
@@ -111,8 +111,8 @@ void appendAttributes(std::string& out, const FoundItem& item) {
 
 enum class Layout { Column, Packed, Comma, Batch };
 
-Layout currentLayout() {
-  switch (upper(settings().formatType)) {
+Layout layoutOf(char formatType) {
+  switch (upper(formatType)) {
     case 'C':
       return Layout::Column;
     case ',':
@@ -147,7 +147,8 @@ void appendColumnSize(std::string& out, std::uint64_t size) {
   }
 }
 
-void appendLayoutField(std::string& out, char c, const FoundItem& item, Layout layout) {
+void appendLayoutField(const FoundLines& lines, std::string& out, char c, const FoundItem& item,
+                       Layout layout) {
   const bool column = layout == Layout::Column;
   switch (c) {
     case ',':
@@ -190,7 +191,7 @@ void appendLayoutField(std::string& out, char c, const FoundItem& item, Layout l
     case 'S':
       if (!column) {
         appendNumber(out, item.size);
-      } else if (!settings().directoriesMode) {
+      } else if (!lines.directoriesMode()) {
         appendColumnSize(out, item.size);
       }
       return;
@@ -200,7 +201,7 @@ void appendLayoutField(std::string& out, char c, const FoundItem& item, Layout l
         out += ':';
         appendTwoDigits(out, item.minute());
       } else {
-        appendFieldText(out, 'T', item);
+        lines.appendFieldText(out, 'T', item);
       }
       return;
     case 'Z':
@@ -214,7 +215,7 @@ void appendLayoutField(std::string& out, char c, const FoundItem& item, Layout l
       }
       return;
     default:
-      appendFieldText(out, c, item);
+      lines.appendFieldText(out, c, item);
       return;
   }
 }
@@ -256,11 +257,18 @@ void cleanHostText(std::string& out, std::size_t start, bool comma) {
   }
 }
 
-std::string gLineBuffer;
-
 }  // namespace
 
-void appendFieldText(std::string& out, char code, const FoundItem& item) {
+FoundLines::FoundLines(Settings& settings, const RunState& state)
+    : settings_(settings), state_(state) {}
+
+bool FoundLines::directoriesMode() const { return settings_.directoriesMode; }
+
+std::string_view FoundLines::homeDirectory() const {
+  return std::string_view(state_.homeDirectory);
+}
+
+void FoundLines::appendFieldText(std::string& out, char code, const FoundItem& item) const {
   if (isDigit(code)) {
     out += '%';
     out += code;
@@ -272,7 +280,7 @@ void appendFieldText(std::string& out, char code, const FoundItem& item) {
       return;
     case '.':
     case 'H':
-      out.append(withoutTrailingBackslash(std::string_view(runState().homeDirectory)));
+      out.append(withoutTrailingBackslash(std::string_view(state_.homeDirectory)));
       return;
     case ':':
       if (hasDrive(std::string_view(item.directoryPath))) out.append(std::string_view(item.directoryPath).substr(0, 2));
@@ -281,7 +289,7 @@ void appendFieldText(std::string& out, char code, const FoundItem& item) {
       if (hasDrive(std::string_view(item.directoryPath))) out += std::string_view(item.directoryPath)[0];
       return;
     case 'A':
-      appendAttributes(out, item);
+      appendAttributes(out, item, settings_.directoriesMode);
       return;
     case 'C':
       return;
@@ -325,7 +333,7 @@ void appendFieldText(std::string& out, char code, const FoundItem& item) {
   }
 }
 
-std::string fieldText(char code, const FoundItem& item) {
+std::string FoundLines::fieldText(char code, const FoundItem& item) const {
   std::string text;
   appendFieldText(text, code, item);
   return text;
@@ -352,8 +360,8 @@ void appendHostPathLine(std::string& out, const FoundItem& item, char terminator
   out += terminator;
 }
 
-void appendFoundLine(std::string& out, const FoundItem& item) {
-  Settings& s = settings();
+void FoundLines::appendLine(std::string& out, const FoundItem& item) {
+  Settings& s = settings_;
   if (isHostPathLayout(upper(s.formatType))) {
     appendHostPathLine(out, item, upper(s.formatType) == '0' ? '\0' : '\n');
     return;
@@ -361,7 +369,7 @@ void appendFoundLine(std::string& out, const FoundItem& item) {
   // Upper-cased in place: a no-op after the first line.
   toUpperAscii(s.formatString);
   const std::string_view format = std::string_view(s.formatString);
-  const Layout layout = currentLayout();
+  const Layout layout = layoutOf(s.formatType);
   // Only the first "F.E" is one field (the name); a later one is read as
   // F, '.' (the home directory) and E.
   const std::size_t nameField = format.find("F.E");
@@ -378,7 +386,7 @@ void appendFoundLine(std::string& out, const FoundItem& item) {
       out += '%';
       out += c;
     } else {
-      appendLayoutField(out, c, item, layout);
+      appendLayoutField(*this, out, c, item, layout);
       if (isHostText(c)) cleanHostText(out, start, layout == Layout::Comma);
     }
     const bool last = i + 1 >= format.size();
@@ -391,14 +399,14 @@ void appendFoundLine(std::string& out, const FoundItem& item) {
   out += '\n';
 }
 
-std::string formatFoundLine(const FoundItem& item) {
+std::string FoundLines::formatLine(const FoundItem& item) {
   std::string line;
-  appendFoundLine(line, item);
+  appendLine(line, item);
   return line;
 }
 
-void writeFoundLine(const FoundItem& item) {
-  gLineBuffer.clear();
-  appendFoundLine(gLineBuffer, item);
-  printOut(std::string_view(gLineBuffer));
+void FoundLines::writeLine(const FoundItem& item) {
+  lineBuffer_.clear();
+  appendLine(lineBuffer_, item);
+  printOut(std::string_view(lineBuffer_));
 }

@@ -6,22 +6,17 @@
 //
 // Nothing here keeps state between lines except a reused line buffer: the
 // line builder runs once per found item, which can be hundreds of thousands
-// of times in one run.
+// of times in one run. The layout is read from the settings and the home
+// directory from the run state a FoundLines is given.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/found_item.h"
 
-// The text of one field code (letters in either case): digits give "%" and
-// the digit, ' a double quote, '.' and H the home directory, ':' and ';' the
-// drive, A attributes, C nothing, D date, E extension, F first part, N name,
-// P and R the directory path, S size, T time, Z archive name, _ a blank; any
-// other character is itself.
-std::string fieldText(char code, const FoundItem& item);
-
-// Appends the same text to out; the allocation-free form behind fieldText.
-void appendFieldText(std::string& out, char code, const FoundItem& item);
+struct RunState;
+struct Settings;
 
 // The host-path layouts /fh and /f0, for other programs to read: the item's
 // absolute host path with its bytes as the host has them, ended by a line end
@@ -30,14 +25,37 @@ void appendFieldText(std::string& out, char code, const FoundItem& item);
 bool isHostPathLayout(char formatType);
 void appendHostPathLine(std::string& out, const FoundItem& item, char terminator);
 
-// The whole line for item in the current layout, with its line end. Names
-// and paths show control bytes as '?' (except in the host-path layouts); the
-// comma layout doubles a double quote inside them.
-std::string formatFoundLine(const FoundItem& item);
+class FoundLines {
+ public:
+  // Reads formatType, formatString (upper-cased in place on first use) and
+  // directoriesMode from settings, and the home directory from state.
+  FoundLines(Settings& settings, const RunState& state);
 
-// Appends that line (with its line end) to out.
-void appendFoundLine(std::string& out, const FoundItem& item);
+  // The text of one field code (letters in either case): digits give "%"
+  // and the digit, ' a double quote, '.' and H the home directory, ':' and
+  // ';' the drive, A attributes, C nothing, D date, E extension, F first
+  // part, N name, P and R the directory path, S size, T time, Z archive
+  // name, _ a blank; any other character is itself.
+  std::string fieldText(char code, const FoundItem& item) const;
+  // Appends the same text to out; the allocation-free form behind fieldText.
+  void appendFieldText(std::string& out, char code, const FoundItem& item) const;
 
-// Builds the line in a buffer kept from call to call and writes it to
-// standard output in one piece.
-void writeFoundLine(const FoundItem& item);
+  // The whole line for item in the current layout, with its line end. Names
+  // and paths show control bytes as '?' (except in the host-path layouts);
+  // the comma layout doubles a double quote inside them.
+  std::string formatLine(const FoundItem& item);
+  // Appends that line (with its line end) to out.
+  void appendLine(std::string& out, const FoundItem& item);
+  // Builds the line in a buffer kept from call to call and writes it to
+  // standard output in one piece.
+  void writeLine(const FoundItem& item);
+
+  bool directoriesMode() const;
+  // The program's directory when the run began, with its trailing backslash.
+  std::string_view homeDirectory() const;
+
+ private:
+  Settings& settings_;
+  const RunState& state_;
+  std::string lineBuffer_;
+};

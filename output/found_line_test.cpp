@@ -23,9 +23,7 @@ class FakeArchive : public ArchiveReader {
 class FoundLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSettings();
-    resetRunState();
-    runState().homeDirectory = "C:\\HOME\\";
+    state.homeDirectory = "C:\\HOME\\";
     item.name = "FILENAME.EXT";
     item.size = 12345;
     item.date = FoundItem::packDate(1992, 1, 1);
@@ -33,17 +31,18 @@ class FoundLine : public ::testing::Test {
     item.attributes = platform::kAttrArchive;
     item.directoryPath = "C:\\DIRECT\\SUBDIR\\";
   }
-  void TearDown() override {
-    resetSettings();
-    resetRunState();
-  }
 
   std::string line(char type, const char* format) {
-    settings().formatType = type;
-    settings().formatString = format;
-    return formatFoundLine(item);
+    settings.formatType = type;
+    settings.formatString = format;
+    return lines.formatLine(item);
   }
 
+  std::string fieldText(char code, const FoundItem& of) const { return lines.fieldText(code, of); }
+
+  Settings settings;
+  RunState state;
+  FoundLines lines{settings, state};
   FoundItem item;
 };
 
@@ -195,7 +194,7 @@ TEST_F(FoundLine, RootDirectory) {
 }
 
 TEST_F(FoundLine, DirectoriesMode) {
-  settings().directoriesMode = true;
+  settings.directoriesMode = true;
   item.name = "SUBDIR";
   item.size = 4096;
   item.attributes = platform::kAttrDirectory;
@@ -217,7 +216,7 @@ TEST_F(FoundLine, ArchiveMember) {
   EXPECT_EQ(line('P', "Z_A"), "BACKUP.ZIP *ZIP\n");
   EXPECT_EQ(fieldText('z', item), "BACKUP.ZIP");
   // A member keeps its archive kind even in directories mode.
-  settings().directoriesMode = true;
+  settings.directoriesMode = true;
   FakeArchive xeq(ArchiveType::Xeq);
   item.container = &xeq;
   EXPECT_EQ(fieldText('A', item), "*XEQ");
@@ -248,7 +247,7 @@ TEST_F(FoundLine, SpecialFormatCharacters) {
   }
   // The format string is upper-cased where it is kept.
   line('P', "p\\n");
-  EXPECT_EQ(std::string_view(settings().formatString), "P\\N");
+  EXPECT_EQ(std::string_view(settings.formatString), "P\\N");
 }
 
 TEST_F(FoundLine, ControlBytesAndQuotesInNames) {
@@ -284,13 +283,13 @@ TEST_F(FoundLine, LongLinesAreNotCut) {
 }
 
 TEST_F(FoundLine, WritesWholeLinesToStandardOutput) {
-  settings().formatType = 'P';
-  settings().formatString = "P\\N";
+  settings.formatType = 'P';
+  settings.formatString = "P\\N";
   ::testing::internal::CaptureStdout();
-  writeFoundLine(item);
+  lines.writeLine(item);
   item.name = "OTHER";
   item.directoryPath = "D:\\";
-  writeFoundLine(item);
+  lines.writeLine(item);
   platform::flushOut();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "C:\\DIRECT\\SUBDIR\\FILENAME.EXT\nD:\\OTHER\n");

@@ -14,60 +14,6 @@ constexpr int kScreenWidth = 80;
 // Below this the shortened path ("C:\..." and a tail) no longer makes sense.
 constexpr int kNarrowestMeter = 12;
 
-struct MeterState {
-  // Display columns of the path last drawn in path mode.
-  std::size_t lastLength = 0;
-  int spinnerPhase = 1;
-  // Something is on the meter line (drawn and not yet cleared), and in
-  // which form.
-  bool shown = false;
-  bool shownAsSpinner = false;
-  bool drawnOnce = false;
-  std::int64_t lastDrawMs = 0;
-  // Whether standard error is a terminal: asked once, -1 until then.
-  int drawDecision = -1;
-  // The line count set by setScreenLines; 0 when none was set.
-  int recordedLines = 0;
-  bool cursorHidden = false;
-  MeterCapture* capture = nullptr;
-  // Reused from draw to draw.
-  std::string clean;
-  std::string line;
-};
-
-MeterState gMeter;
-
-bool drawingEnabled() {
-  if (gMeter.capture != nullptr) return true;
-  if (gMeter.drawDecision < 0) gMeter.drawDecision = platform::stderrIsTerminal() ? 1 : 0;
-  return gMeter.drawDecision == 1;
-}
-
-std::int64_t nowMs() {
-  if (gMeter.capture != nullptr) return gMeter.capture->nowMs;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-int minIntervalMs() {
-  return gMeter.capture != nullptr ? gMeter.capture->minIntervalMs : kMeterIntervalMs;
-}
-
-int meterWidth() {
-  int columns = gMeter.capture != nullptr ? gMeter.capture->columns : platform::screenColumns();
-  return std::max(kNarrowestMeter, std::min(kScreenWidth, columns));
-}
-
-void emit(std::string_view text) {
-  if (text.empty()) return;
-  if (gMeter.capture != nullptr) {
-    gMeter.capture->text.append(text);
-  } else {
-    printErr(text);
-  }
-}
-
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Display columns of UTF-8 text, one per character (wide characters are
@@ -100,9 +46,42 @@ void cleanInto(std::string& out, std::string_view text) {
   }
 }
 
-void drawPath(std::string_view text) {
+}  // namespace
+
+bool Meter::drawingEnabled() {
+  if (state_.capture != nullptr) return true;
+  if (state_.drawDecision < 0) state_.drawDecision = platform::stderrIsTerminal() ? 1 : 0;
+  return state_.drawDecision == 1;
+}
+
+std::int64_t Meter::nowMs() const {
+  if (state_.capture != nullptr) return state_.capture->nowMs;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int Meter::minIntervalMs() const {
+  return state_.capture != nullptr ? state_.capture->minIntervalMs : kMeterIntervalMs;
+}
+
+int Meter::meterWidth() const {
+  int columns = state_.capture != nullptr ? state_.capture->columns : platform::screenColumns();
+  return std::max(kNarrowestMeter, std::min(kScreenWidth, columns));
+}
+
+void Meter::emit(std::string_view text) {
+  if (text.empty()) return;
+  if (state_.capture != nullptr) {
+    state_.capture->text.append(text);
+  } else {
+    printErr(text);
+  }
+}
+
+void Meter::drawPath(std::string_view text) {
   const std::size_t width = static_cast<std::size_t>(meterWidth());
-  std::string& line = gMeter.line;
+  std::string& line = state_.line;
   line.clear();
   std::size_t n = columnsOf(text);
   if (n >= width) {
@@ -119,66 +98,67 @@ void drawPath(std::string_view text) {
   } else {
     line.append(text);
   }
-  if (gMeter.lastLength > n) {
-    line.append(gMeter.lastLength - n, ' ');
-    line.append(gMeter.lastLength, '\b');
+  if (state_.lastLength > n) {
+    line.append(state_.lastLength - n, ' ');
+    line.append(state_.lastLength, '\b');
   } else {
     line.append(width, '\b');
   }
-  gMeter.lastLength = n;
+  state_.lastLength = n;
   emit(line);
 }
 
-void drawSpinner(std::string_view text) {
+void Meter::drawSpinner(std::string_view text) {
   static constexpr char kPhases[] = {'-', '\\', '|', '/'};
-  std::string& line = gMeter.line;
+  std::string& line = state_.line;
   line.assign("\b\b");
   std::string_view drive = text.substr(0, byteOfColumn(text, 2));
   line.append(drive);
   line.append(2 - std::min<std::size_t>(2, columnsOf(drive)), ' ');
-  line += kPhases[(gMeter.spinnerPhase - 1) % 4];
+  line += kPhases[(state_.spinnerPhase - 1) % 4];
   line += '\b';
-  gMeter.spinnerPhase = gMeter.spinnerPhase % 8 + 1;
+  state_.spinnerPhase = state_.spinnerPhase % 8 + 1;
   emit(line);
 }
 
-bool spinnerMode() { return settings().meterType == MeterType::Spinner; }
 
-}  // namespace
+Meter::Meter(const Settings& settings, MeterCapture* capture) : settings_(settings) {
+  state_.capture = capture;
+}
 
-bool meterWillDraw() {
+bool Meter::willDraw() {
   if (!drawingEnabled()) return false;
-  return !gMeter.drawnOnce || nowMs() - gMeter.lastDrawMs >= minIntervalMs();
+  return !state_.drawnOnce || nowMs() - state_.lastDrawMs >= minIntervalMs();
 }
 
-void meterShow(std::string_view text) {
-  if (!meterWillDraw()) return;
-  gMeter.lastDrawMs = nowMs();
-  gMeter.drawnOnce = true;
-  cleanInto(gMeter.clean, text);
-  gMeter.shownAsSpinner = spinnerMode();
-  if (gMeter.shownAsSpinner) {
-    drawSpinner(gMeter.clean);
+void Meter::show(std::string_view text) {
+  if (!willDraw()) return;
+  state_.lastDrawMs = nowMs();
+  state_.drawnOnce = true;
+  cleanInto(state_.clean, text);
+  state_.shownAsSpinner = settings_.meterType == MeterType::Spinner;
+  if (state_.shownAsSpinner) {
+    drawSpinner(state_.clean);
   } else {
-    drawPath(gMeter.clean);
+    drawPath(state_.clean);
   }
-  gMeter.shown = true;
+  state_.shown = true;
 }
 
-void meterShow(const char* text) { meterShow(std::string_view(text == nullptr ? "" : text)); }
+void Meter::show(const char* text) { show(std::string_view(text == nullptr ? "" : text)); }
 
-void meterClear() {
+void Meter::clear() {
   // Only what is really on the line is erased: the spinner's erase moves
   // left first and would eat text that a prompt left there.
-  if (!gMeter.shown || !drawingEnabled()) return;
-  gMeter.shown = false;
-  if (gMeter.shownAsSpinner) {
+  if (!state_.shown || !drawingEnabled()) return;
+  state_.shown = false;
+  if (state_.shownAsSpinner) {
     emit(" \b\b\b  \b\b");
     return;
   }
-  std::string& line = gMeter.line;
-  line.assign(gMeter.lastLength, ' ');
-  line.append(gMeter.lastLength, '\b');
+  std::string& line = state_.line;
+  line.assign(state_.lastLength, ' ');
+  line.append(state_.lastLength, '\b');
   emit(line);
 }
 
@@ -205,48 +185,48 @@ std::string scanProgressText(const FoundItem& item, std::uint64_t value) {
   return text;
 }
 
-int screenLines() {
-  if (gMeter.recordedLines != 0) return gMeter.recordedLines;
-  return gMeter.capture != nullptr ? gMeter.capture->rows : platform::screenRows();
+int Meter::screenLines() const {
+  if (state_.recordedLines != 0) return state_.recordedLines;
+  return state_.capture != nullptr ? state_.capture->rows : platform::screenRows();
 }
 
-int setScreenLines(int n) {
+int Meter::setScreenLines(int n) {
   if (n != 25 && n != 43 && n != 50) return -1;
   int previous = screenLines();
   if (previous == n) return previous;
-  if (gMeter.capture != nullptr) {
-    gMeter.capture->text.append("\x1b[8;" + std::to_string(n) + "t");
+  if (state_.capture != nullptr) {
+    state_.capture->text.append("\x1b[8;" + std::to_string(n) + "t");
   } else {
     platform::requestScreenRows(n);
   }
-  gMeter.recordedLines = n;
+  state_.recordedLines = n;
   return previous;
 }
 
-void hideCursor() {
-  if (gMeter.capture != nullptr) {
-    gMeter.capture->text.append("\x1b[?25l");
+void Meter::hideCursor() {
+  if (state_.capture != nullptr) {
+    state_.capture->text.append("\x1b[?25l");
   } else {
     platform::hideCursor();
   }
-  gMeter.cursorHidden = true;
+  state_.cursorHidden = true;
 }
 
-void showCursor() {
-  if (gMeter.capture != nullptr) {
-    gMeter.capture->text.append("\x1b[?25h");
+void Meter::showCursor() {
+  if (state_.capture != nullptr) {
+    state_.capture->text.append("\x1b[?25h");
   } else {
     platform::showCursor();
   }
-  gMeter.cursorHidden = false;
+  state_.cursorHidden = false;
 }
 
-bool cursorHidden() { return gMeter.cursorHidden; }
+bool Meter::cursorHidden() const { return state_.cursorHidden; }
 
-void setMeterCapture(MeterCapture* capture) { gMeter.capture = capture; }
+void Meter::setCapture(MeterCapture* capture) { state_.capture = capture; }
 
-void resetMeter() {
-  MeterCapture* capture = gMeter.capture;
-  gMeter = MeterState();
-  gMeter.capture = capture;
+void Meter::reset() {
+  MeterCapture* capture = state_.capture;
+  state_ = State();
+  state_.capture = capture;
 }

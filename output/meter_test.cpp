@@ -36,18 +36,8 @@ struct ScreenLine {
   }
 };
 
-class Meter : public ::testing::Test {
+class MeterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetSettings();
-    setMeterCapture(&capture);
-    resetMeter();
-  }
-  void TearDown() override {
-    setMeterCapture(nullptr);
-    resetMeter();
-    resetSettings();
-  }
   // What the meter wrote since the last call.
   std::string drawn() {
     std::string text = capture.text;
@@ -56,25 +46,27 @@ class Meter : public ::testing::Test {
   }
 
   MeterCapture capture;
+  Settings settings;
+  Meter meter{settings, &capture};
 };
 
-TEST_F(Meter, PathIsWrittenThenCursorReturns) {
-  meterShow("C:\\LONGDIR\\SUB");
+TEST_F(MeterTest, PathIsWrittenThenCursorReturns) {
+  meter.show("C:\\LONGDIR\\SUB");
   EXPECT_EQ(drawn(), "C:\\LONGDIR\\SUB" + std::string(80, '\b'));
   // A shorter path pads over the rest of the longer one.
-  meterShow("C:\\A");
+  meter.show("C:\\A");
   EXPECT_EQ(drawn(), "C:\\A" + std::string(10, ' ') + std::string(14, '\b'));
-  meterShow(std::string("C:\\ABCD"));
+  meter.show(std::string("C:\\ABCD"));
   EXPECT_EQ(drawn(), "C:\\ABCD" + std::string(80, '\b'));
 }
 
-TEST_F(Meter, LongPathIsShortenedAtABackslash) {
+TEST_F(MeterTest, LongPathIsShortenedAtABackslash) {
   // 90 characters: C:, eight directories of nine letters, a last part.
   std::string path = "C:";
   for (int i = 0; i < 8; ++i) path += "\\DIRECTOR" + std::to_string(i);
   path += "\\ABCDEFG";
   ASSERT_EQ(path.size(), 90u);
-  meterShow(path);
+  meter.show(path);
   // The tail starts at the first backslash at or after character 18.
   std::string shown = "C:\\..." + path.substr(22);
   EXPECT_EQ(drawn(), shown + std::string(80, '\b'));
@@ -82,19 +74,19 @@ TEST_F(Meter, LongPathIsShortenedAtABackslash) {
 
   // A path of exactly 80 characters is shortened too; 79 is not.
   std::string eighty = "C:\\" + std::string(77, 'X');
-  meterShow(eighty);
+  meter.show(eighty);
   std::string text = drawn();
   EXPECT_EQ(text.substr(0, 6), "C:\\...");
   EXPECT_LE(text.find('\b'), 79u);
-  meterShow(eighty.substr(0, 79));
+  meter.show(eighty.substr(0, 79));
   EXPECT_EQ(drawn().substr(0, 79), eighty.substr(0, 79));
 }
 
-TEST_F(Meter, LongNameWithoutBackslashIsCut) {
+TEST_F(MeterTest, LongNameWithoutBackslashIsCut) {
   // A host name may be longer than the line; the tail is cut at a fixed
   // column then.
   std::string path = "C:\\" + std::string(100, 'n') + "END";
-  meterShow(path);
+  meter.show(path);
   std::string text = drawn();
   std::string shown = text.substr(0, text.find('\b'));
   EXPECT_EQ(shown.size(), 79u);
@@ -102,11 +94,11 @@ TEST_F(Meter, LongNameWithoutBackslashIsCut) {
   EXPECT_EQ(shown.substr(shown.size() - 3), "END");
 }
 
-TEST_F(Meter, NarrowTerminal) {
+TEST_F(MeterTest, NarrowTerminal) {
   capture.columns = 40;
   std::string path = "C:\\ONE\\TWO\\THREE\\FOUR\\FIVE\\SIX\\SEVEN\\EIGHT";
   ASSERT_GE(path.size(), 40u);
-  meterShow(path);
+  meter.show(path);
   std::string text = drawn();
   std::string shown = text.substr(0, text.find('\b'));
   EXPECT_EQ(shown, "C:\\...\\THREE\\FOUR\\FIVE\\SIX\\SEVEN\\EIGHT");
@@ -114,7 +106,7 @@ TEST_F(Meter, NarrowTerminal) {
   EXPECT_EQ(text.size() - shown.size(), 40u);  // backspaces
 }
 
-TEST_F(Meter, ScreenShowsOnlyTheLatestText) {
+TEST_F(MeterTest, ScreenShowsOnlyTheLatestText) {
   static const char* paths[] = {
       "C:\\", "C:\\PROJECTS\\SCOUTREL\\SOURCE", "C:\\A",
       "D:\\A\\VERY\\LONG\\PATH\\THAT\\GOES\\ON\\AND\\ON\\PAST\\THE\\RIGHT\\EDGE\\OF\\THE\\SCREEN",
@@ -123,7 +115,7 @@ TEST_F(Meter, ScreenShowsOnlyTheLatestText) {
   ScreenLine screen;
   for (const char* path : paths) {
     SCOPED_TRACE(path);
-    meterShow(path);
+    meter.show(path);
     screen.apply(drawn());
     EXPECT_EQ(screen.cursor, 0u);
     EXPECT_LT(screen.cells.size(), 80u);
@@ -131,40 +123,40 @@ TEST_F(Meter, ScreenShowsOnlyTheLatestText) {
     if (expected.size() >= 80) expected = screen.visible();  // shortened
     EXPECT_EQ(screen.visible(), expected);
   }
-  meterClear();
+  meter.clear();
   screen.apply(drawn());
   EXPECT_EQ(screen.visible(), "");
   EXPECT_EQ(screen.cursor, 0u);
 }
 
-TEST_F(Meter, ClearKeepsLastLength) {
-  meterShow("C:\\LONGDIR");
+TEST_F(MeterTest, ClearKeepsLastLength) {
+  meter.show("C:\\LONGDIR");
   drawn();
-  meterClear();
+  meter.clear();
   EXPECT_EQ(drawn(), std::string(10, ' ') + std::string(10, '\b'));
   // Nothing is on the line any more: a second clear writes nothing.
-  meterClear();
+  meter.clear();
   EXPECT_EQ(drawn(), "");
   // The next path still pads over the length last shown.
-  meterShow("C:");
+  meter.show("C:");
   EXPECT_EQ(drawn(), "C:" + std::string(8, ' ') + std::string(10, '\b'));
 }
 
-TEST_F(Meter, SpinnerTurnsInPlace) {
-  settings().meterType = MeterType::Spinner;
+TEST_F(MeterTest, SpinnerTurnsInPlace) {
+  settings.meterType = MeterType::Spinner;
   static const char kExpected[] = "-\\|/-\\|/-";
   ScreenLine screen;
   for (char phase : kExpected) {
     if (phase == '\0') break;
     SCOPED_TRACE(phase);
-    meterShow("C:\\SOME\\DIR");
+    meter.show("C:\\SOME\\DIR");
     std::string text = drawn();
     EXPECT_EQ(text, std::string("\b\bC:") + phase + "\b");
     screen.apply(text);
     EXPECT_EQ(screen.cursor, 2u);
     EXPECT_EQ(screen.visible(), std::string("C:") + phase);
   }
-  meterClear();
+  meter.clear();
   std::string text = drawn();
   EXPECT_EQ(text, " \b\b\b  \b\b");
   screen.apply(text);
@@ -172,60 +164,60 @@ TEST_F(Meter, SpinnerTurnsInPlace) {
   EXPECT_EQ(screen.cursor, 0u);
 }
 
-TEST_F(Meter, ClearWritesNothingWhenNothingIsShown) {
+TEST_F(MeterTest, ClearWritesNothingWhenNothingIsShown) {
   // The spinner's erase moves left first; with nothing shown it must not
   // eat a prompt's text.
-  settings().meterType = MeterType::Spinner;
-  meterClear();
+  settings.meterType = MeterType::Spinner;
+  meter.clear();
   EXPECT_EQ(drawn(), "");
-  settings().meterType = MeterType::Path;
-  meterClear();
+  settings.meterType = MeterType::Path;
+  meter.clear();
   EXPECT_EQ(drawn(), "");
 }
 
-TEST_F(Meter, RedrawsAreSpacedOut) {
+TEST_F(MeterTest, RedrawsAreSpacedOut) {
   capture.minIntervalMs = 40;
   capture.nowMs = 1000;
-  EXPECT_TRUE(meterWillDraw());
-  meterShow("C:\\LONGER\\PATH");
+  EXPECT_TRUE(meter.willDraw());
+  meter.show("C:\\LONGER\\PATH");
   EXPECT_NE(drawn(), "");
   capture.nowMs = 1020;
-  EXPECT_FALSE(meterWillDraw());
-  meterShow("C:\\SKIPPED");
+  EXPECT_FALSE(meter.willDraw());
+  meter.show("C:\\SKIPPED");
   EXPECT_EQ(drawn(), "");
   capture.nowMs = 1040;
-  meterShow("C:\\X");
+  meter.show("C:\\X");
   // Padded against what is really on the line, not the skipped text.
   EXPECT_EQ(drawn(), "C:\\X" + std::string(10, ' ') + std::string(14, '\b'));
   // A clear is never held back.
-  meterClear();
+  meter.clear();
   EXPECT_EQ(drawn(), "    \b\b\b\b");
 }
 
-TEST_F(Meter, ControlCharactersAndUtf8) {
-  meterShow("C:\\a\nb\x1b[2J");
+TEST_F(MeterTest, ControlCharactersAndUtf8) {
+  meter.show("C:\\a\nb\x1b[2J");
   EXPECT_EQ(drawn(), "C:\\a?b?[2J" + std::string(80, '\b'));
   // Columns, not bytes: "é" is two bytes and one column.
-  meterShow("C:\\\xc3\xa9\xc3\xa9");
+  meter.show("C:\\\xc3\xa9\xc3\xa9");
   EXPECT_EQ(drawn(), "C:\\\xc3\xa9\xc3\xa9" + std::string(5, ' ') + std::string(10, '\b'));
-  meterShow("C:");
+  meter.show("C:");
   EXPECT_EQ(drawn(), "C:" + std::string(3, ' ') + std::string(5, '\b'));
 }
 
-TEST_F(Meter, NothingDrawnWithoutATerminal) {
+TEST_F(MeterTest, NothingDrawnWithoutATerminal) {
   if (platform::stderrIsTerminal()) GTEST_SKIP() << "standard error is a terminal";
-  setMeterCapture(nullptr);
-  resetMeter();
+  meter.setCapture(nullptr);
+  meter.reset();
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(meterWillDraw());
-  meterShow("C:\\SOME\\DIR");
-  meterClear();
+  EXPECT_FALSE(meter.willDraw());
+  meter.show("C:\\SOME\\DIR");
+  meter.clear();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 // The real decision: on a terminal the meter draws to standard error, and
 // narrows to the terminal's width.
-TEST_F(Meter, DrawsOnARealTerminal) {
+TEST_F(MeterTest, DrawsOnARealTerminal) {
   std::string path = "C:";
   for (int i = 0; i < 7; ++i) path += "\\DIRECTOR" + std::to_string(i);
   ASSERT_EQ(path.size(), 72u);
@@ -236,12 +228,12 @@ TEST_F(Meter, DrawsOnARealTerminal) {
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    setMeterCapture(nullptr);
-    resetMeter();
-    meterShow(path);
-    meterClear();
-    hideCursor();
-    showCursor();
+    meter.setCapture(nullptr);
+    meter.reset();
+    meter.show(path);
+    meter.clear();
+    meter.hideCursor();
+    meter.showCursor();
     _exit(0);
   }
   std::string output;
@@ -266,7 +258,7 @@ TEST_F(Meter, DrawsOnARealTerminal) {
                         std::string(shown.size(), '\b') + "\x1b[?25l\x1b[?25h");
 }
 
-TEST_F(Meter, ScanProgressText) {
+TEST_F(MeterTest, ScanProgressText) {
   class FakeArchive : public ArchiveReader {};
   FakeArchive zip;
   static const struct {
@@ -299,29 +291,29 @@ TEST_F(Meter, ScanProgressText) {
   }
 }
 
-TEST_F(Meter, ScreenLines) {
+TEST_F(MeterTest, ScreenLines) {
   capture.rows = 25;
-  EXPECT_EQ(screenLines(), 25);
-  EXPECT_EQ(setScreenLines(30), -1);
+  EXPECT_EQ(meter.screenLines(), 25);
+  EXPECT_EQ(meter.setScreenLines(30), -1);
   EXPECT_EQ(drawn(), "");
-  EXPECT_EQ(setScreenLines(50), 25);
+  EXPECT_EQ(meter.setScreenLines(50), 25);
   EXPECT_EQ(drawn(), "\x1b[8;50t");
-  EXPECT_EQ(screenLines(), 50);
-  EXPECT_EQ(setScreenLines(50), 50);
+  EXPECT_EQ(meter.screenLines(), 50);
+  EXPECT_EQ(meter.setScreenLines(50), 50);
   EXPECT_EQ(drawn(), "");
-  EXPECT_EQ(setScreenLines(43), 50);
-  EXPECT_EQ(screenLines(), 43);
-  EXPECT_EQ(setScreenLines(-1), -1);
-  EXPECT_EQ(screenLines(), 43);
+  EXPECT_EQ(meter.setScreenLines(43), 50);
+  EXPECT_EQ(meter.screenLines(), 43);
+  EXPECT_EQ(meter.setScreenLines(-1), -1);
+  EXPECT_EQ(meter.screenLines(), 43);
 }
 
-TEST_F(Meter, Cursor) {
-  EXPECT_FALSE(cursorHidden());
-  hideCursor();
-  EXPECT_TRUE(cursorHidden());
+TEST_F(MeterTest, Cursor) {
+  EXPECT_FALSE(meter.cursorHidden());
+  meter.hideCursor();
+  EXPECT_TRUE(meter.cursorHidden());
   EXPECT_EQ(drawn(), "\x1b[?25l");
-  showCursor();
-  EXPECT_FALSE(cursorHidden());
+  meter.showCursor();
+  EXPECT_FALSE(meter.cursorHidden());
   EXPECT_EQ(drawn(), "\x1b[?25h");
 }
 
