@@ -2,13 +2,12 @@
 
 #include <utility>
 
+#include "core/text.h"
 #include "platform/environment.h"
 
 namespace {
 
 bool isDelimiter(char c) { return c == ' ' || c == '\t'; }
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 bool isSwitchCharacter(char c) { return c == '/' || c == '-'; }
 
@@ -42,9 +41,7 @@ std::string ArgumentList::baseNameFromPath(std::string_view path,
   std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
   name = name.substr(0, name.find('.'));
   if (name.empty()) return std::string(defaultBaseName);
-  std::string base(name);
-  for (char& c : base) c = upperAscii(c);
-  return base;
+  return upperAscii(name);
 }
 
 std::string ArgumentList::commandTailFromArgv(int argc, const char* const* argv) {

@@ -4,15 +4,14 @@
 #include <vector>
 
 #include "cmdline/settings.h"
+#include "core/text.h"
 #include "platform/drive_types.h"
 #include "platform/drives.h"
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 int letterIndex(char c) {
-  c = upper(c);
+  c = upperAscii(c);
   return (c >= 'A' && c <= 'Z') ? c - 'A' : -1;
 }
 
@@ -70,7 +69,7 @@ const DriveItem* DriveSelection::item(char letter) const {
 std::string expandDriveList(std::string_view text) {
   std::string in(text);
   removeAll(in, ':');
-  for (char& c : in) c = upper(c);
+  toUpperAscii(in);
   if (in.find('-') == std::string::npos) return in;
 
   std::string out;
@@ -95,7 +94,7 @@ std::string expandDriveList(std::string_view text) {
 DriveItem makeDriveItem(char letter, bool isExplicit, std::string_view startPath,
                         bool recursive) {
   DriveItem item;
-  letter = upper(letter);
+  letter = upperAscii(letter);
   item.name = std::string{letter, ':'};
   std::string root = platform::realRoot(letter);
   if (!root.empty() && root.back() != '\\') root += '\\';

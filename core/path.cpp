@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
 #include "platform/drives.h"
 
 namespace {
@@ -22,8 +23,6 @@ std::string_view nameView(std::string_view p) {
   if (cut == std::string_view::npos) cut = p.rfind(':');
   return cut == std::string_view::npos ? p : p.substr(cut + 1);
 }
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 bool startsWithDotComponent(std::string_view w) {
   return w.substr(0, 2) == ".\\" || w.substr(0, 3) == "..\\";

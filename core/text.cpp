@@ -2,17 +2,10 @@
 
 #include <climits>
 
-namespace {
-
-char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
-}  // namespace
-
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerChar(a[i]) != lowerChar(b[i])) return false;
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
   return true;
 }
 
@@ -23,7 +16,7 @@ std::string upperAscii(std::string_view s) {
 }
 
 void toUpperAscii(std::string& s) {
-  for (char& c : s) c = upperChar(c);
+  for (char& c : s) c = upperAscii(c);
 }
 
 std::string lowerAscii(std::string_view s) {
@@ -33,7 +26,7 @@ std::string lowerAscii(std::string_view s) {
 }
 
 void toLowerAscii(std::string& s) {
-  for (char& c : s) c = lowerChar(c);
+  for (char& c : s) c = lowerAscii(c);
 }
 
 long readLong(std::string_view s) {

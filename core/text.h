@@ -12,6 +12,8 @@
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 // Case conversion touches ASCII letters only.
+constexpr char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 std::string upperAscii(std::string_view s);
 void toUpperAscii(std::string& s);
 std::string lowerAscii(std::string_view s);

@@ -11,6 +11,7 @@
 #include "cmdline/drive_selection.h"
 #include "cmdline/settings.h"
 #include "core/path.h"
+#include "core/text.h"
 #include "driver/application.h"
 #include "driver/key_check.h"
 #include "driver/keys.h"
@@ -18,7 +19,6 @@
 #include "driver/search_criteria.h"
 #include "driver/slash_hint.h"
 #include "driver/summary.h"
-#include "core/text.h"
 #include "exec/file_command.h"
 #include "filters/scan_ahead.h"
 #include "filters/text_filter.h"
@@ -55,7 +55,7 @@ bool Application::listingNeedsDetails() const {
   if (s.showSummary || s.executeCommands) return true;
   if (s.showFiles) {
     for (char c : std::string_view(s.formatString)) {
-      char u = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+      const char u = upperAscii(c);
       if (u == 'S' || u == 'D' || u == 'T' || u == 'A') return true;
     }
   }

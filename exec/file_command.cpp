@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmdline/settings.h"
+#include "core/text.h"
 #include "driver/key_check.h"
 #include "driver/keys.h"
 #include "exec/command_runner.h"
@@ -19,18 +20,16 @@
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 // Codes whose text is a place: given as a host path, and a backslash right
 // after them is a path separator.
 bool isPlaceCode(char code) {
-  char c = upper(code);
+  char c = upperAscii(code);
   return c == 'P' || c == 'R' || c == 'H' || c == '.';
 }
 
 // Codes whose text comes from the item or the run: passed out of band.
 bool isValueCode(char code) {
-  switch (upper(code)) {
+  switch (upperAscii(code)) {
     case 'N': case 'F': case 'E': case 'P': case 'R': case 'H': case '.':
     case ':': case ';': case 'S': case 'D': case 'T': case 'A': case 'Z':
       return true;
@@ -72,7 +71,7 @@ std::string hostDirectory(std::string_view programPath) {
 }
 
 std::string placeText(char code, const FoundItem& item, std::string_view homeDirectory) {
-  char c = upper(code);
+  char c = upperAscii(code);
   if (c == 'P' || c == 'R') return hostDirectory(item.directoryPath);
   return hostDirectory(homeDirectory);
 }
@@ -628,7 +627,8 @@ BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& ite
   const std::string_view text = commandTemplate;
   // The found file as the program: by a path, or the shell would search
   // PATH for it.
-  if (text.size() >= 2 && text[0] == '%' && (upper(text[1]) == 'N' || upper(text[1]) == 'F')) {
+  if (text.size() >= 2 && text[0] == '%' &&
+      (upperAscii(text[1]) == 'N' || upperAscii(text[1]) == 'F')) {
     command.literal('.');
     command.literal('/');
   }

@@ -8,6 +8,7 @@
 
 #include "archive/member_extraction.h"
 #include "core/found_item.h"
+#include "core/text.h"
 #include "driver/search_criteria.h"
 #include "filters/or_string.h"
 #include "filters/scan_ahead.h"
@@ -18,8 +19,6 @@ namespace {
 constexpr std::size_t kSmallestBuffer = 256;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 // The chunk buffer of one scan. Taken with malloc, which returns null
 // instead of ending the program: a scan without memory reads nothing and
 // finds nothing, but the search goes on.
@@ -102,7 +101,7 @@ TextOptionFilter::Alternative readAlternative(std::string_view text, bool defaul
     }
     if (i >= text.size()) break;  // a final "=" adds nothing
     const char e = text[i++];
-    switch (upper(e)) {
+    switch (upperAscii(e)) {
       case 'C': alternative.caseSensitive = !alternative.caseSensitive; break;
       case '!': alternative.negated = true; break;
       case '#':
@@ -238,7 +237,7 @@ std::vector<TextOptionFilter::Alternative> TextOptionFilter::parseText(std::stri
                                                                        bool* defaultCase) {
   std::string_view rest = text;
   bool caseSensitive = false;
-  if (rest.size() >= 2 && rest[0] == '=' && upper(rest[1]) == 'C') {
+  if (rest.size() >= 2 && rest[0] == '=' && upperAscii(rest[1]) == 'C') {
     caseSensitive = true;
     rest.remove_prefix(2);
   }

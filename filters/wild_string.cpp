@@ -7,10 +7,6 @@
 
 namespace {
 
-inline char foldAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 // Does pattern piece p match text t at the start? `?` in p matches any one
 // character; a `?` in t is an ordinary character. Callers keep
 // t.size() >= p.size().
@@ -19,7 +15,7 @@ inline bool pieceAt(const char* t, std::string_view p, bool ignoreCase) {
     char pc = p[i];
     if (pc == '?') continue;
     char tc = t[i];
-    if (ignoreCase ? foldAscii(pc) != foldAscii(tc) : pc != tc) return false;
+    if (ignoreCase ? upperAscii(pc) != upperAscii(tc) : pc != tc) return false;
   }
   return true;
 }

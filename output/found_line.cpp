@@ -38,8 +38,6 @@ void appendNumberRight(std::string& out, std::uint64_t value, std::size_t width)
               width);
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isArchiveMember(const FoundItem& item) { return item.container != nullptr; }
@@ -112,7 +110,7 @@ void appendAttributes(std::string& out, const FoundItem& item, bool directoriesM
 enum class Layout { Column, Packed, Comma, Batch };
 
 Layout layoutOf(char formatType) {
-  switch (upper(formatType)) {
+  switch (upperAscii(formatType)) {
     case 'C':
       return Layout::Column;
     case ',':
@@ -274,7 +272,7 @@ void FoundLines::appendFieldText(std::string& out, char code, const FoundItem& i
     out += code;
     return;
   }
-  switch (upper(code)) {
+  switch (upperAscii(code)) {
     case '\'':
       out += '"';
       return;
@@ -362,8 +360,8 @@ void appendHostPathLine(std::string& out, const FoundItem& item, char terminator
 
 void FoundLines::appendLine(std::string& out, const FoundItem& item) {
   Settings& s = settings_;
-  if (isHostPathLayout(upper(s.formatType))) {
-    appendHostPathLine(out, item, upper(s.formatType) == '0' ? '\0' : '\n');
+  if (isHostPathLayout(upperAscii(s.formatType))) {
+    appendHostPathLine(out, item, upperAscii(s.formatType) == '0' ? '\0' : '\n');
     return;
   }
   // Upper-cased in place: a no-op after the first line.
