@@ -341,9 +341,7 @@ void OptionParser::parseArchives() {
   }
   // Comma output without archives would carry an always-empty column.
   if (s.formatType == ',' && !f.searchArchives) {
-    std::string format = s.formatString;
-    std::erase(format, 'Z');
-    s.formatString = format;
+    std::erase(s.formatString, 'Z');
   }
 }
 

@@ -54,7 +54,7 @@ bool Application::listingNeedsDetails() const {
   if (s.textFilterGiven && s.showMeter && platform::stderrIsTerminal()) return true;
   if (s.showSummary || s.executeCommands) return true;
   if (s.showFiles) {
-    for (char c : std::string_view(s.formatString)) {
+    for (char c : s.formatString) {
       const char u = upperAscii(c);
       if (u == 'S' || u == 'D' || u == 'T' || u == 'A') return true;
     }

@@ -549,9 +549,9 @@ const char* messageForKind(int kind) {
 }
 
 std::string itemPath(const FoundItem& item) {
-  std::string path{std::string_view(item.directoryPath)};
+  std::string path = item.directoryPath;
   if (item.inArchive()) {
-    path.append(std::string_view(item.archiveName));
+    path.append(item.archiveName);
     path += '\\';
   }
   path += item.name;

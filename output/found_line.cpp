@@ -64,7 +64,7 @@ bool hasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'
 
 // C:\DIRECT\SUBDIR for C:\DIRECT\SUBDIR\, C: for the root.
 std::string_view pathWithDrive(const FoundItem& item) {
-  return withoutTrailingBackslash(std::string_view(item.directoryPath));
+  return withoutTrailingBackslash(item.directoryPath);
 }
 
 // \DIRECT\SUBDIR, or nothing for the root.
@@ -206,10 +206,10 @@ void appendLayoutField(const FoundLines& lines, std::string& out, char c, const 
       if (!isArchiveMember(item)) return;
       if (column) {
         out += '[';
-        out.append(std::string_view(item.archiveName));
+        out.append(item.archiveName);
         out += ']';
       } else {
-        out.append(std::string_view(item.archiveName));
+        out.append(item.archiveName);
       }
       return;
     default:
@@ -263,7 +263,7 @@ FoundLines::FoundLines(Settings& settings, const RunState& state)
 bool FoundLines::directoriesMode() const { return settings_.directoriesMode; }
 
 std::string_view FoundLines::homeDirectory() const {
-  return std::string_view(state_.homeDirectory);
+  return state_.homeDirectory;
 }
 
 void FoundLines::appendFieldText(std::string& out, char code, const FoundItem& item) const {
@@ -278,13 +278,13 @@ void FoundLines::appendFieldText(std::string& out, char code, const FoundItem& i
       return;
     case '.':
     case 'H':
-      out.append(withoutTrailingBackslash(std::string_view(state_.homeDirectory)));
+      out.append(withoutTrailingBackslash(state_.homeDirectory));
       return;
     case ':':
-      if (hasDrive(std::string_view(item.directoryPath))) out.append(std::string_view(item.directoryPath).substr(0, 2));
+      if (hasDrive(item.directoryPath)) out.append(item.directoryPath, 0, 2);
       return;
     case ';':
-      if (hasDrive(std::string_view(item.directoryPath))) out += std::string_view(item.directoryPath)[0];
+      if (hasDrive(item.directoryPath)) out += item.directoryPath[0];
       return;
     case 'A':
       appendAttributes(out, item, settings_.directoriesMode);
@@ -320,7 +320,7 @@ void FoundLines::appendFieldText(std::string& out, char code, const FoundItem& i
       appendTwoDigits(out, item.second());
       return;
     case 'Z':
-      if (isArchiveMember(item)) out.append(std::string_view(item.archiveName));
+      if (isArchiveMember(item)) out.append(item.archiveName);
       return;
     case '_':
       out += ' ';
@@ -348,7 +348,7 @@ void appendHostPathLine(std::string& out, const FoundItem& item, char terminator
     // made outside a walk needs the translation.
     const std::size_t start = out.size();
     if (item.hostDirectory.empty()) {
-      out.append(platform::toHostPath(std::string(std::string_view(item.directoryPath))));
+      out.append(platform::toHostPath(item.directoryPath));
     } else {
       out.append(item.hostDirectory);
     }
@@ -366,7 +366,7 @@ void FoundLines::appendLine(std::string& out, const FoundItem& item) {
   }
   // Upper-cased in place: a no-op after the first line.
   toUpperAscii(s.formatString);
-  const std::string_view format = std::string_view(s.formatString);
+  const std::string_view format = s.formatString;
   const Layout layout = layoutOf(s.formatType);
   // Only the first "F.E" is one field (the name); a later one is read as
   // F, '.' (the home directory) and E.

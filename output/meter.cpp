@@ -163,10 +163,10 @@ void Meter::clear() {
 }
 
 std::string scanProgressText(const FoundItem& item, std::uint64_t value) {
-  std::string text{std::string_view(item.directoryPath)};
+  std::string text = item.directoryPath;
   if (item.inArchive()) {
     text += '[';
-    text.append(std::string_view(item.archiveName));
+    text.append(item.archiveName);
     text += ']';
   }
   text.append(item.name);
