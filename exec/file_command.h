@@ -8,23 +8,14 @@
 // that %p, %r, %h and %. give host paths ("/home/me/dir") and a backslash
 // right after one of them becomes '/'.
 //
-// No value ever becomes shell source. Every value taken from the item or the
-// run (codes N F E P R H . : ; S D T A Z) reaches the child out of band, in
-// an environment variable QRY_<n>, and the command text holds only a
-// reference to it, written for the place it lands so that it expands as one
-// word: "${QRY_1}" in plain text, in $(...) and in backquotes; ${QRY_1}
-// inside "...", inside ${...} and in a here-document. A shell never parses
-// the result of an expansion again, so a name cannot run code whatever the
-// template's quoting. Where a reference cannot expand the value is written in
-// as text only when that is harmless: inside '...' or a quoted
-// here-document when it holds no quote (for '...') and no byte below 0x20;
-// inside $((...)) only when it is all digits; otherwise the item is skipped
-// with an error line. A '$' of the template right before a value is kept as
-// a plain '$'. Codes for fixed characters (%_ a blank, %' a double quote,
-// %0-%9, %%, any other character) are put in as they are, so %_ still
-// separates words. A template that begins with %N or %F (the found file as
-// the program, "/e" alone) runs it as ./NAME: a bare name would be looked up
-// along PATH.
+// No value ever becomes shell source: each value taken from the item or the
+// run (codes N F E P R H . : ; S D T A Z) reaches the child in a variable
+// QRY_<n>, and the command text holds only a reference to it, written for
+// the place it lands (see exec/command_text.h). Codes for fixed characters
+// (%_ a blank, %' a double quote, %0-%9, %%, any other character) are put in
+// as they are, so %_ still separates words. A value as the command word runs
+// the found file (./NAME), never a program of that name along PATH; "/e"
+// alone (template %N) does just that.
 //
 // The command starts in the item's directory through the walk's open
 // descriptor (fchdir), never by looking the path up again; the program's own
@@ -39,24 +30,13 @@
 #include <vector>
 
 #include "core/found_item.h"
+#include "exec/command_text.h"
 
 class CommandRunner;
 class FoundLines;
 class KeyCheck;
 class Meter;
 struct Settings;
-
-struct BuiltCommand {
-  // The shell source: template text and references to the values.
-  std::string text;
-  // The command as the user thinks of it: the values written in (control
-  // bytes shown as '?'), for the "Execute"/"Executing:" lines.
-  std::string shown;
-  // "QRY_<n>=value" for each reference, in order.
-  std::vector<std::string> variables;
-  // Not empty: the command cannot be built safely for this item, and why.
-  std::string error;
-};
 
 // The command for item from commandTemplate, its fields and the home
 // directory taken from lines.

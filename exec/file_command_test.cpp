@@ -86,8 +86,8 @@ TEST_F(FileCommandTest, TemplateCodesGiveFieldsAndHostPaths) {
       {"%p", "@/DIRPATH"},
       {"%p\\sub\\%n", "@/DIRPATH/sub\\FILENAME.EXT"},  // only right after the code
       {"%h\\x %.\\y", "@/HOME/x @/HOME/y"},
-      {"%:%; %s %d %t %a", "C:C 12345 1-1-92 23:59:00 ---A"},
-      {"x %f%e|%E|%z|%c|", "x FILENAME.EXT|.EXT|||"},
+      {"x %:%; %s %d %t %a", "x C:C 12345 1-1-92 23:59:00 ---A"},
+      {"x %f%e|%E|%z|%c|", "x FILENAME.EXT|./.EXT|||"},  // a command word
       {"100%% %0 %9", "100% %0 %9"},
       {"x %'%n%'", "x \"FILENAME.EXT\""},
       {"a%\\b", "a\\b"},
@@ -111,43 +111,61 @@ TEST_F(FileCommandTest, TemplateCodesGiveFieldsAndHostPaths) {
   EXPECT_EQ(build("x %n", makeItem("C:\\", "a\nb\x1b")), "x a?b?");
 }
 
-// What the shell gets: references to QRY_<n> in the form the place needs,
-// values written in only where that is harmless, or an error.
+// What the shell gets: a reference to QRY_<n> in the form the place needs,
+// never the value itself, or an error.
 TEST_F(FileCommandTest, ReferencesForWhereTheyLand) {
   static const struct {
     const char* commandTemplate;
     const char* name;
-    const char* text;       // nullptr: the item is refused
-    int variables;          // QRY_<n> passed
+    const char* text;  // nullptr: the item is refused
   } cases[] = {
-      {"x %n", "a b", "x \"${QRY_1}\"", 1},
-      {"x %'a%nb%'", "a b", "x \"a${QRY_1}b\"", 1},
-      {"x C:\\%n", "a b", "x C:\\\n\"${QRY_1}\"", 1},
-      {"x $%n", "a b", "x \\$\"${QRY_1}\"", 1},
-      {"x %'$%n%'", "a b", "x \"\\$${QRY_1}\"", 1},
-      {"x `echo $%n`", "a", "x `echo \\\\\\$\"${QRY_1}\"`", 1},
-      {"x $(echo %n)", "a", "x $(echo \"${QRY_1}\")", 1},
-      {"x # %n", "a\nb", "x # \"${QRY_1}\"", 0},
-      {"x $((1))#%n", "a", "x $((1))#\"${QRY_1}\"", 1},
-      {"x ${X:- #%n}", "a", "x ${X:- #\"${QRY_1}\"}", 1},
-      {"x %'${X:-%n}%'", "a", "x \"${X:-${QRY_1}}\"", 1},
-      {"x %p\\%n", "a", "x \"${QRY_1}\"/\"${QRY_2}\"", 2},
-      {"x '%n'", "a b$(x)", "x 'a b$(x)'", 0},
-      {"x '%n'", "it's", nullptr, 0},
-      {"x '%n'", "a\nb", nullptr, 0},
-      {"x $((%s+1))", "a", "x $((12345+1))", 0},
-      {"x $((%n+1))", "a", nullptr, 0},
-      {"((%n))", "a", nullptr, 0},
-      {"x ${a[%n]}", "a", nullptr, 0},
-      {"x %'${a[%s]}%'", "a", "x \"${a[12345]}\"", 0},
-      {"x ${a:-[%n]}", "a", "x ${a:-[\"${QRY_1}\"]}", 1},
-      {"cat <<E\n%n\nE\n%n", "a", "cat <<E\n${QRY_1}\nE\n\"${QRY_2}\"", 2},
-      {"cat <<-'E' | cat <<F\n\t%n\n\tE\n%n\nF", "a", "cat <<-'E' | cat <<F\n\ta\n\tE\n${QRY_1}\nF", 1},
-      {"cat <<'E'\n%n\nE", "a\nb", nullptr, 0},
-      {"x >&%n", "log.txt", "x >&\"${QRY_1}\"", 1},
-      {"x >& %'%n%'", "$(x)", nullptr, 0},
-      {"x 2>&1 %n", "$(x)", "x 2>&1 \"${QRY_1}\"", 1},
-      {"%n --help", "$(x)", "./\"${QRY_1}\" --help", 1},
+      {"x %n", "a b", "x \"${QRY_1}\""},
+      {"x %'a%nb%'", "a b", "x \"a${QRY_1}b\""},
+      {"x C:\\%n", "a b", "x C:\\\n\"${QRY_1}\""},
+      {"x $%n", "a b", "x \\$\"${QRY_1}\""},
+      {"x %'$%n%'", "a b", "x \"\\$${QRY_1}\""},
+      {"x '$%n'", "a", "x '$'\"${QRY_1}\"''"},
+      {"x `echo $%n`", "a", "x `echo \\\\\\$\"\\${QRY_1}\"`"},
+      {"x $(echo %n)", "a", "x $(echo \"${QRY_1}\")"},
+      {"x # %n", "a\nb", "x # \"${QRY_1}\""},
+      {"x $((1))#%n", "a", "x $((1))#\"${QRY_1}\""},
+      {"x ${X:- #%n}", "a", "x ${X:- #\"${QRY_1}\"}"},
+      {"x %'${X:-%n}%'", "a", "x \"${X:-${QRY_1}}\""},
+      {"x %p\\%n", "a", "x \"${QRY_1}\"/\"${QRY_2}\""},
+      // Inside '...' the quote is closed and opened again around it.
+      {"x '%n'", "a b$(x)", "x ''\"${QRY_1}\"''"},
+      {"x 'a %n b'", "it's", "x 'a '\"${QRY_1}\"' b'"},
+      {"x '%n'", "a\nb", "x ''\"${QRY_1}\"''"},
+      {"x $'a\\'%n'", "it's", "x $'a\\''\"${QRY_1}\"$''"},
+      // Arithmetic takes digits only.
+      {"x $((%s+1))", "a", "x $((${QRY_1}+1))"},
+      {"x $((%n+1))", "a", nullptr},
+      {"((%n))", "a", nullptr},
+      {"x $[%n]", "a", nullptr},
+      {"x ${y:%n}", "a", nullptr},
+      {"x ${y:1:%n}", "a", nullptr},
+      {"a[%n]=1", "a", nullptr},
+      {"x ${a[%n]}", "a", nullptr},
+      {"x %'${a[%s]}%'", "a", "x \"${a[${QRY_1}]}\""},
+      {"x ${a:-[%n]}", "a", "x ${a:-[\"${QRY_1}\"]}"},
+      // Here-documents: a reference in a body that expands; none can stand
+      // in a literal one.
+      {"cat <<E\n%n\nE\n%n", "a", "cat <<E\n${QRY_1}\nE\n./\"${QRY_2}\""},
+      {"cat <<-'E' | cat <<F\n\t%n\n\tE\n%n\nF", "a", nullptr},
+      {"cat <<'E'\n%n\nE", "a", nullptr},
+      {"x `cat <<'E'\n%n\nE`", "a", nullptr},
+      {"cat <<E\n$(echo %n)\nE", "a", nullptr},
+      {"x >&%n", "log.txt", "x >&\"${QRY_1}\""},
+      {"x >& %'%n%'", "$(x)", nullptr},
+      {"x 2>&1 %n", "$(x)", "x 2>&1 \"${QRY_1}\""},
+      // A command word runs the found file, never a program along PATH.
+      {"%n --help", "$(x)", "./\"${QRY_1}\" --help"},
+      {"x; %n", "ls", "x; ./\"${QRY_1}\""},
+      {"X=1 %'%n%'", "ls", "X=1 \"./${QRY_1}\""},
+      {"'%n'", "ls", "''\"./${QRY_1}\"''"},
+      {"%p\\%n", "ls", "\"${QRY_1}\"/\"${QRY_2}\""},
+      {"my%n", "sql", nullptr},
+      {"X=%n y", "a", "X=\"${QRY_1}\" y"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commandTemplate + std::string(" / ") + c.name);
@@ -158,9 +176,15 @@ TEST_F(FileCommandTest, ReferencesForWhereTheyLand) {
     }
     EXPECT_EQ(built.error, "");
     EXPECT_EQ(built.text, c.text);
-    ASSERT_EQ(built.variables.size(), static_cast<std::size_t>(c.variables));
-    if (c.variables > 0) {
-      EXPECT_EQ(built.variables.back(), "QRY_" + std::to_string(c.variables) + "=" + c.name);
+    // Every value goes out of band, and only there.
+    ASSERT_FALSE(built.variables.empty());
+    EXPECT_EQ(built.variables.back(), "QRY_" + std::to_string(built.variables.size()) + "=" +
+                                          (std::string(c.commandTemplate).find("%s") !=
+                                                   std::string::npos
+                                               ? "12345"
+                                               : c.name));
+    if (std::string(c.name).size() > 1) {
+      EXPECT_EQ(built.text.find(c.name), std::string::npos);
     }
   }
 }
