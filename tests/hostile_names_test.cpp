@@ -93,21 +93,51 @@ class HostileNamesTest : public ::testing::Test {
 TEST_F(HostileNamesTest, NoNameRunsAndEachArrivesWhole) {
   static const struct {
     const char* commandTemplate;  // LOG stands for the log file
-    const char* before;           // printed before each name; nullptr: no output check
-    bool singleQuoted;            // names with a quote or a control byte are refused
+    const char* line;  // what each name logs, '@' for the name; nullptr: no output check
+    char refusals;     // 'n' none, 'a' every item refused with an error line, '?' either
   } templates[] = {
-      {"printf '[%%s]\\n' %n >> LOG", "", false},
-      {"printf '[%%s]\\n' %'%n%' >> LOG", "", false},
-      {"printf '[%%s]\\n' '%n' >> LOG", "", true},
-      {"printf '[%%s]\\n' %'$(printf %%s %n)%' >> LOG", "", false},
-      {"printf '[%%s]\\n' %'`printf %%s %n`%' >> LOG", "", false},
-      {"printf '[%%s]\\n' $((1))#%n >> LOG", "1#", false},
-      {"printf '[%%s]\\n' ${X:- #%n} >> LOG", "#", false},
-      {"printf '[%%s]\\n' $%n >> LOG", "$", false},
-      {"cat <<E >> LOG\n[%n]\nE", "", false},
-      {"echo $(echo a)#%n", nullptr, false},
-      {"echo $'%n'", nullptr, false},
-      {"echo >&%n", nullptr, false},
+      {"printf '[%%s]\\n' %n >> LOG", "[@]", 'n'},
+      {"printf '[%%s]\\n' %'%n%' >> LOG", "[@]", 'n'},
+      {"printf '[%%s]\\n' '%n' >> LOG", "[@]", 'n'},
+      {"printf '[%%s]\\n' 'a %n b' >> LOG", "[a @ b]", 'n'},
+      {"printf '[%%s]\\n' %'$(printf %%s %n)%' >> LOG", "[@]", 'n'},
+      {"printf '[%%s]\\n' %'`printf %%s %n`%' >> LOG", "[@]", 'n'},
+      {"printf '[%%s]\\n' $((1))#%n >> LOG", "[1#@]", 'n'},
+      {"printf '[%%s]\\n' ${X:- #%n} >> LOG", "[#@]", 'n'},
+      {"printf '[%%s]\\n' $%n >> LOG", "[$@]", 'n'},
+      {"printf '[%%s]\\n' $((%s)) >> LOG", "[1]", 'n'},
+      {"cat <<E >> LOG\n[%n]\nE", "[@]", 'n'},
+      {"echo $(echo a)#%n", nullptr, 'n'},
+      {"echo $'%n'", nullptr, 'n'},
+      {"echo >&%n", nullptr, '?'},
+      // Where the shell reads differently from a simple tracker: a line
+      // continuation, "<< -E" and "<<-", case patterns in $(...), the
+      // backslashes of backquotes, bash's $'...', here-documents inside
+      // backquotes and $(...), arithmetic places, command words.
+      {"echo \\\n#'\n%n #'", nullptr, 'n'},
+      {"printf '[%%s]\\n' \\\n%n >> LOG", "[@]", 'n'},
+      {"cat << -'E'\n-E\n%n\nE", nullptr, 'n'},
+      {"cat << -E >> LOG\n[%n]\n-E", "[@]", 'n'},
+      {"cat <<-E >> LOG\n\t[%n]\n\tE", "[@]", 'n'},
+      {"echo `cat <<'E'\n%n\nE`", nullptr, 'a'},
+      {"echo %'$(cat <<'E'\n%n\nE\n)%'", nullptr, 'a'},
+      {"printf '[%%s]\\n' %'`cat <<E\n%n\nE`%' >> LOG", "[@]", 'n'},
+      {"printf '[%%s]\\n' %'$(cat <<E\n%n\nE\n)%' >> LOG", "[@]", 'n'},
+      {"echo %'$(case a in a) echo %''%n'%';; esac)%'", nullptr, 'n'},
+      {"printf '[%%s]\\n' %'$(case a in a) printf %%s %''%n'%';; esac)%' >> LOG", "['@']",
+       'n'},
+      {"case %n in *) printf '[%%s]\\n' %n >> LOG;; esac", "[@]", 'n'},
+      {"echo `echo \\\\'%n \\\\'`", nullptr, 'n'},
+      {"printf '[%%s]\\n' %'`printf %%s \\\\'%n\\\\'`%' >> LOG", "['@']", 'n'},
+      {"printf '[%%s]\\n' %'`printf %%s \\`printf %%s %n\\``%' >> LOG", nullptr, 'n'},
+      {"echo $'\\'' %n #'", nullptr, 'n'},
+      {"echo $'a\\'%n'", nullptr, 'n'},
+      {"echo $[%n]", nullptr, 'a'},
+      {"echo ${x:%n}", nullptr, 'a'},
+      {"a[%n]=1", nullptr, 'a'},
+      {"echo $((%n))", nullptr, 'a'},
+      {"%n", nullptr, 'n'},
+      {"f=%n; printf '[%%s]\\n' %'$f%' >> LOG", "[@]", 'n'},
   };
   for (const char* shell : {static_cast<const char*>(nullptr), "/bin/bash"}) {
     for (const auto& t : templates) {
@@ -117,18 +147,23 @@ TEST_F(HostileNamesTest, NoNameRunsAndEachArrivesWhole) {
       SCOPED_TRACE(std::string(shell ? shell : "/bin/sh") + ": " + commandTemplate);
       auto r = run(commandTemplate, shell);
       EXPECT_FALSE(markerMade()) << r.err;
-      if (t.before == nullptr) continue;
-      std::string expected;
-      for (const std::string& name : sortedNames()) {
-        const bool refused =
-            t.singleQuoted && (name.find('\'') != std::string::npos || name.find('\n') != std::string::npos);
-        if (refused) {
+      if (t.refusals == 'a') {
+        for (const std::string& name : sortedNames())
           EXPECT_NE(r.err.find("Command not run for C:\\" + name.substr(0, name.find('\n'))),
                     std::string::npos)
               << r.err;
-        } else {
-          expected += "[" + std::string(t.before) + name + "]\n";
-        }
+        EXPECT_EQ(access(log.c_str(), F_OK), -1);
+        continue;
+      }
+      if (t.refusals == 'n') {
+        EXPECT_EQ(r.err.find("Command not run"), std::string::npos) << r.err;
+      }
+      if (t.line == nullptr) continue;
+      std::string expected;
+      for (const std::string& name : sortedNames()) {
+        std::string line = t.line;
+        if (std::size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, name);
+        expected += line + "\n";
       }
       EXPECT_EQ(readFile(log), expected) << r.err;
     }
@@ -142,11 +177,13 @@ TEST_F(HostileNamesTest, RandomTemplatesNeverRunAName) {
       "%n", "%n", "%f", "%e", "%'", "%'", "'", "'", "$(", ")", "`", "${X:-", "}", "#", " ",
       " ",  "$",  "\\", "<<E\n", "<<'E'\n", "\nE\n", "\n", ";", "x", "$((", "))", ">&", "|",
       "&&", "((", "$'", "<<-E\n", "\tE\n", "echo ", "printf %%s ", "${a[", "]}",
+      "\\\n", "<< -E\n", "-E\n", "$'\\''", "`echo \\`", "\\``", "\\\\'", "case a in a) ",
+      ";; esac", "$[", "]", "${x:", "a[", "]=1 ", "$(cat <<'E'\n", "`cat <<E\n", "\n%n ",
   };
   std::mt19937 random(14);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(3, 12);
-  for (int round = 0; round < 24; ++round) {
+  for (int round = 0; round < 40; ++round) {
     std::string commandTemplate = "echo ";
     const int n = length(random);
     for (int i = 0; i < n; ++i) commandTemplate += pieces[pick(random)];
