@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/display_name.h"
 #include "core/text.h"
 #include "output/console.h"
 #include "platform/dir_listing.h"
@@ -181,7 +182,7 @@ bool ArchiveReader::openInput() {
 }
 
 void ArchiveReader::reportOpenFailure() const {
-  printErr("Cannot open archive " + archivePath() + " for input.\n");
+  printErr("Cannot open archive " + displayName(archivePath()) + " for input.\n");
 }
 
 bool ArchiveReader::open() {

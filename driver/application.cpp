@@ -8,6 +8,7 @@
 #include "cmdline/flex_buffer.h"
 #include "cmdline/help_book.h"
 #include "cmdline/option_parser.h"
+#include "core/display_name.h"
 #include "driver/keys.h"
 #include "filters/scan_ahead.h"
 #include "driver/progress_sink.h"
@@ -106,9 +107,7 @@ void Application::rejectAlternatives(std::string_view pattern) {
   // The pattern may be long and is the user's text: shown shortened, with
   // control bytes as '?'.
   constexpr std::size_t kShown = 60;
-  std::string shown;
-  for (char c : pattern.substr(0, kShown))
-    shown.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+  std::string shown = displayName(pattern.substr(0, kShown));
   if (pattern.size() > kShown) shown += "...";
   platform::flushOut();
   printErr("ERROR! Too many alternatives in " + shown + "\n");

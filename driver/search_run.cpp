@@ -10,6 +10,7 @@
 #include "archive/archive_reader.h"
 #include "cmdline/drive_selection.h"
 #include "cmdline/settings.h"
+#include "core/display_name.h"
 #include "core/path.h"
 #include "core/text.h"
 #include "driver/application.h"
@@ -183,7 +184,7 @@ void Application::driveLoop(const DriveSelection& selection) {
     if (!search_.searchTree(spec + item->startPath + s.searchMask)) {
       std::string missing = search_.startDirectory();
       if (missing.size() > 3) missing.pop_back();
-      printErr("ERROR! Directory " + missing + " not found.\n");
+      printErr("ERROR! Directory " + displayName(missing) + " not found.\n");
       continue;
     }
     anyStart = true;

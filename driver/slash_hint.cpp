@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/display_name.h"
 #include "output/console.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
@@ -36,9 +37,9 @@ std::optional<std::string> slashWarning(std::string_view nameArgument) {
     if (!startsRelative(backslashed)) suggestion = ".\\" + backslashed;
   }
   if (host.empty() || !platform::isDirectory(host)) return std::nullopt;
-  return "WARNING! In \"" + std::string(nameArgument) +
+  return "WARNING! In \"" + displayName(nameArgument) +
          "\" '/' separates alternatives, not directories; to search the directory " +
-         "use '\\': '" + suggestion + "'\n";
+         "use '\\': '" + displayName(suggestion) + "'\n";
 }
 
 void warnOfSlashInName(std::string_view nameArgument) {

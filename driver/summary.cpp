@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cmdline/settings.h"
+#include "core/display_name.h"
 #include "driver/run_state.h"
 #include "output/console.h"
 #include "platform/clock.h"
@@ -161,8 +162,8 @@ void Summary::print() const {
   printDescriptions();
 
   const RunState& state = state_;
-  if (!state.startDirectory.empty()) out << "Start Dir: " << state.startDirectory << "\n";
-  if (!state.directoryMask.empty()) out << "Dir Mask:  " << state.directoryMask << "\n";
+  if (!state.startDirectory.empty()) out << "Start Dir: " << displayName(state.startDirectory) << "\n";
+  if (!state.directoryMask.empty()) out << "Dir Mask:  " << displayName(state.directoryMask) << "\n";
   searchedLine(out);
   if (flags_.searchArchives) archiveLines(out);
   if (settings_.textFilterGiven) scanLine(out);

@@ -81,6 +81,14 @@ std::string itemPath(const FoundItem& item) {
   return displayName(path);
 }
 
+// An item's line for the screen: the host-path layouts keep a name's raw
+// bytes for programs reading standard output; on the screen its control
+// characters show as '?'.
+std::string shownOnScreen(std::string_view line) {
+  if (line.ends_with('\n') || line.ends_with('\0')) line.remove_suffix(1);
+  return displayName(line) + "\n";
+}
+
 void reportError(const std::string& message, bool beepError) {
   if (beepError) beep();
   printErr("\nERROR! " + message + "\n");
@@ -209,7 +217,7 @@ void FileCommand::executeFor(const FoundItem& item) {
     printOut(question);
     lines_.writeLine(item);
     // With standard output in a file the user would approve unseen.
-    if (!platform::stdoutIsTerminal()) printErr(question + lines_.formatLine(item));
+    if (!platform::stdoutIsTerminal()) printErr(question + shownOnScreen(lines_.formatLine(item)));
     if (s.beepPrompt) beep();
     meter_.clear();
     const int key = askKey(confirmationPrompt());

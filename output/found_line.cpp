@@ -6,6 +6,7 @@
 
 #include "archive/archive_reader.h"
 #include "cmdline/settings.h"
+#include "core/display_name.h"
 #include "core/text.h"
 #include "driver/run_state.h"
 #include "output/console.h"
@@ -235,23 +236,16 @@ bool isHostText(char c) {
   }
 }
 
-// A name may hold any byte but '/' and NUL. Control bytes would break the
-// line apart or drive the terminal, so they show as '?'; in the comma
-// layout an embedded double quote is doubled, so a CSV reader gets the name
-// back whole.
+// A name may hold any byte but '/' and NUL. Control characters would break
+// the line apart or drive the terminal, so they show as '?'
+// (displayName); in the comma layout an embedded double quote is doubled,
+// so a CSV reader gets the name back whole.
 void cleanHostText(std::string& out, std::size_t start, bool comma) {
-  std::size_t quotes = 0;
-  for (std::size_t i = start; i < out.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(out[i]);
-    if (c < 0x20 || c == 0x7F) out[i] = '?';
-    else if (c == '"') ++quotes;
-  }
-  if (!comma || quotes == 0) return;
-  std::string field = out.substr(start);
+  const std::string field = displayName(std::string_view(out).substr(start));
   out.resize(start);
   for (char c : field) {
     out += c;
-    if (c == '"') out += '"';
+    if (comma && c == '"') out += '"';
   }
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "cmdline/settings.h"
+#include "core/display_name.h"
 #include "output/console.h"
 #include "platform/terminal.h"
 
@@ -39,11 +40,8 @@ std::size_t byteOfColumn(std::string_view text, std::size_t column) {
 // an escape sequence would break the line or reach the terminal, so they
 // are shown as '?'.
 void cleanInto(std::string& out, std::string_view text) {
-  out.assign(text);
-  for (char& c : out) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
+  out.clear();
+  appendDisplayName(out, text);
 }
 
 }  // namespace
