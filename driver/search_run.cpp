@@ -364,6 +364,11 @@ void Application::goToLastFound() {
   if (auto file = platform::getEnv("QRYCWDFILE"); file && !file->empty()) {
     std::string target = state.lastFoundPath;
     if (target.size() > 3 && target.ends_with('\\')) target.pop_back();
-    platform::writeTextFile(*file, platform::toHostPath(target));
+    if (!platform::writeTextFile(*file, platform::toHostPath(target))) {
+      // Not a regular file of ours (a link, a FIFO, a device) or not
+      // writable: the shell would change to a stale directory.
+      state.runFailed = true;
+      printErr("\nERROR! Cannot write the go-to directory to " + displayName(*file) + ".\n");
+    }
   }
 }

@@ -2,7 +2,8 @@
 // a directory or a file shows its control characters as '?', so a name
 // cannot break a line apart or send the terminal an escape sequence (set its
 // title, clear the screen). Only the host-path layouts on standard output
-// keep the raw bytes, for programs.
+// keep the raw bytes, for programs. The go-to file is written only when it
+// is a regular file: a link or a FIFO in its place is an error line.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,12 @@ std::string controls(const std::string& text) {
       found += "byte " + std::to_string(c) + " at " + std::to_string(i) + "; ";
   }
   return found;
+}
+
+std::string shownPath(std::string path) {
+  for (std::size_t at = path.find('\x1b'); at != std::string::npos; at = path.find('\x1b'))
+    path[at] = '?';
+  return path;
 }
 
 class MessagesTest : public ::testing::Test {
@@ -78,6 +85,35 @@ TEST_F(MessagesTest, NamesShowNoControlCharacters) {
   // The host-path layout keeps the bytes on standard output.
   const auto r = run({"C:\\*.X", "/fh", "/s"});
   EXPECT_EQ(r.out, tree.path(kDir + "/" + kFile) + "\n");
+}
+
+// The go-to file may stand in a folder others write to: a link or a FIFO in
+// its place is an error line naming it (exit code 2), never followed, never
+// waited on.
+TEST_F(MessagesTest, AGoToFileThatCannotBeWrittenSafelyIsAnError) {
+  TempTree scratch;
+  const std::string target = scratch.file("target", "keep");
+  scratch.symlink("link\x1b[2J", target);
+  ASSERT_EQ(mkfifo(scratch.path("fifo").c_str(), 0644), 0);
+  for (const char* name : {"link\x1b[2J", "fifo"}) {
+    SCOPED_TRACE(name);
+    testkit::RunOptions options;
+    options.env["QRYCWDFILE"] = scratch.path(name);
+    const auto r = runQryOn("C:=" + tree.root(), {"C:\\*.X", "/g1", "/s"}, options);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("ERROR! Cannot write the go-to directory to " +
+                         shownPath(scratch.path(name)) + ".\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(controls(r.err), "") << r.err;
+  }
+  EXPECT_EQ(testkit::readFile(target), "keep");
+  // A regular file is written.
+  testkit::RunOptions options;
+  options.env["QRYCWDFILE"] = scratch.path("cwd");
+  const auto r = runQryOn("C:=" + tree.root(), {"C:\\*.X", "/g1", "/s"}, options);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(testkit::readFile(scratch.path("cwd")), tree.path(kDir));
 }
 
 }  // namespace
