@@ -203,33 +203,41 @@ bool ShellLexer::expansionChar(char c, Before before, bool inDouble) {
   }
 }
 
-void ShellLexer::plainChar(char c, Before before) {
+// The second character of "$((", "((", "<<", "<&" and ">&". True when c
+// was taken.
+bool ShellLexer::secondOfPair(char c, Before before) {
   Level& top = levels_.back();
-  Word& w = top.word;
-  const bool inPattern = !top.cases.empty() && top.cases.back() != CasePhase::kBody;
   if (before == Before::kDollarParen && c == '(') {
     top = Level{Context::kArith, 2};
-    return;
+    return true;
   }
   if (before == Before::kOpenParen && c == '(') {
     // "((" is bash arithmetic (also where a shell would read two subshells:
     // taking the stricter reading costs at most a refused item).
     --top.parens;
     push({Context::kArith, 2});
-    return;
+    return true;
   }
   if (before == Before::kLess && c == '<') {
-    w.redirectTarget = false;  // the delimiter is read apart
+    top.word.redirectTarget = false;  // the delimiter is read apart
     delimiter_ = Delimiter::kOperator;
     operatorJustRead_ = true;
     delimiterStarted_ = false;
     here_ = HereDocument{};
-    return;
+    return true;
   }
   if ((before == Before::kLess || before == Before::kGreater) && c == '&') {
-    w.dup = true;
-    return;
+    top.word.dup = true;
+    return true;
   }
+  return false;
+}
+
+void ShellLexer::plainChar(char c, Before before) {
+  if (secondOfPair(c, before)) return;
+  Level& top = levels_.back();
+  Word& w = top.word;
+  const bool inPattern = !top.cases.empty() && top.cases.back() != CasePhase::kBody;
   // The '$' or '`' belongs to this word; what it opens has words of its own.
   if (opensExpansion(c, before, false)) noteWordChar(c, true);
   if (expansionChar(c, before, false)) return;

@@ -108,6 +108,7 @@ class ShellLexer {
   };
 
   void feedBackquoted(char c);
+  bool secondOfPair(char c, Before before);
   void plainChar(char c, Before before);
   void braceChar(char c, Before before);
   void doubleChar(char c, Before before);

@@ -1,5 +1,6 @@
 #include "exec/file_command.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -186,6 +187,34 @@ TEST_F(FileCommandTest, ReferencesForWhereTheyLand) {
     if (std::string(c.name).size() > 1) {
       EXPECT_EQ(built.text.find(c.name), std::string::npos);
     }
+  }
+}
+
+// Whatever the template, the value itself never enters the command text:
+// random templates from the shell's quoting, substitution and here-document
+// pieces, each with a name that is shell code, in many thousand shapes.
+TEST_F(FileCommandTest, NoTemplateWritesTheValueIn) {
+  static const char* const pieces[] = {
+      "%n", "%n", "%f", "%e", "%p\\", "%'", "'", "\"", "$(", ")", "`", "\\`", "${X:-", "}",
+      "#", " ", "$", "\\", "\\\n", "<<E\n", "<<'E'\n", "<<-E\n", "<< -E\n", "\nE\n",
+      "\n-E\n", "\tE\n", "\n", ";", ";;", "|", "&&", "(", "((", "))", "$((", "$[", "]",
+      "${x:", "a[", "]=1", "$'", "\\'", "case a in a) ", "esac", ">&", "2>&1", "x=", "echo ",
+  };
+  const std::string name = "Zq';touch MARK;`touch MARK`$(touch MARK)\n";
+  const FoundItem item = makeItem("C:\\", name);
+  std::uint32_t seed = 24;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string commandTemplate;
+    const int n = 1 + static_cast<int>(next() % 14);
+    for (int i = 0; i < n; ++i) commandTemplate += pieces[next() % std::size(pieces)];
+    SCOPED_TRACE(commandTemplate);
+    const BuiltCommand built = buildCommand(commandTemplate, item, lines);
+    ASSERT_EQ(built.text.find("touch MARK"), std::string::npos) << built.text;
+    ASSERT_EQ(built.text.find("Zq"), std::string::npos) << built.text;
   }
 }
 
