@@ -33,10 +33,11 @@ bool isAssignment(std::string_view text) {
   return isName(name);
 }
 
-// Words after which the next word is a command again.
+// Words after which the next word is a command again: reserved words, and
+// the builtins that run their next word as a command.
 bool keepsCommandPosition(std::string_view word) {
   for (std::string_view reserved : {"!", "{", "if", "then", "elif", "else", "while", "until", "do",
-                                    "time"})
+                                    "time", "exec", "command"})
     if (word == reserved) return true;
   return false;
 }

@@ -49,6 +49,8 @@ TEST(ShellLexer, PlacesOfAValue) {
       {"X=1 Y=\"2 3\" ", "plain", false, true, 0},
       {"if ", "plain", false, true, 0},
       {"if true; then ", "plain", false, true, 0},
+      {"exec ", "plain", false, true, 0},
+      {"command -v ", "plain", false, false, 0},
       {">log ", "plain", false, true, 0},
       {"2>&1 ", "plain", false, true, 0},
       {"echo 2>&1 ", "plain", false, false, 0},
