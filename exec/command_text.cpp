@@ -262,6 +262,14 @@ void ShellLexer::plainChar(char c, Before before) {
       if (before != Before::kGreater) top.word.commandPosition = true;
       return;
     case '(':
+      if (w.started && w.plain && w.text.ends_with('=') && isAssignment(w.text)) {
+        // NAME=(...): the elements of an array, where "[...]=" is a subscript.
+        noteWordChar(c, false);
+        Level list{Context::kPlain, 0, ')', true};
+        list.compound = true;
+        list.word.commandPosition = false;
+        return push(std::move(list));
+      }
       endWord();
       if (inPattern) return;
       ++top.parens;
@@ -284,7 +292,7 @@ void ShellLexer::plainChar(char c, Before before) {
       noteWordChar(c, true);
       return push({Context::kDouble});
     case '[':
-      if (w.started && w.plain && isName(w.text)) {
+      if ((w.started && w.plain && isName(w.text)) || (top.compound && !w.started)) {
         // A subscript (a[...]=, unset a[...], read a[...]): bash evaluates
         // it as arithmetic.
         noteWordChar(c, false);
@@ -456,7 +464,7 @@ void ShellLexer::endWord() {
 // here-documents whose operators stood on the line begin.
 void ShellLexer::newline() {
   endWord();
-  levels_.back().word.commandPosition = true;
+  if (!levels_.back().compound) levels_.back().word.commandPosition = true;
   if (!pending_.empty()) {
     hereBody_ = true;
     line_.clear();

@@ -96,6 +96,7 @@ class ShellLexer {
     int parens = 0;             // kPlain: open subshells; kArith: open brackets
     char close = ')';           // kArith: the bracket that closes it
     bool substitution = false;  // kPlain: opened by "$(" and closed by its ')'
+    bool compound = false;      // kPlain: the elements of NAME=(...)
     bool inDouble = false;      // kBrace: the "${" stands inside "..."
     BraceStage stage = BraceStage::kName;
     Word word;                  // kPlain

@@ -90,6 +90,11 @@ TEST(ShellLexer, PlacesOfAValue) {
       {"echo ${a[1]:-", "plain", false, false, 0},
       {"a[", "plain", true, false, 0},
       {"unset a[", "plain", true, false, 0},
+      {"a=([", "plain", true, false, 0},
+      {"declare -a a=(x [", "plain", true, false, 0},
+      {"a=(x) ", "plain", false, true, 0},
+      {"a=(x ", "plain", false, false, 0},
+      {"( [ -f ", "plain", false, false, 0},
       {"echo [", "plain", false, false, 0},
       {"[ -f ", "plain", false, false, 0},
       // Here-documents: << -E waits for "-E"; <<- strips tabs.

@@ -135,6 +135,7 @@ TEST_F(HostileNamesTest, NoNameRunsAndEachArrivesWhole) {
       {"echo $[%n]", nullptr, 'a'},
       {"echo ${x:%n}", nullptr, 'a'},
       {"a[%n]=1", nullptr, 'a'},
+      {"a=([%'%n%']=1)", nullptr, 'a'},
       {"echo $((%n))", nullptr, 'a'},
       {"%n", nullptr, 'n'},
       {"f=%n; printf '[%%s]\\n' %'$f%' >> LOG", "[@]", 'n'},
