@@ -24,25 +24,24 @@ namespace {
 
 struct Notice {
   std::string name;
-  int kind;
-  int code;
+  ScanEvent event;
   std::uint64_t value;
   bool operator==(const Notice& o) const {
-    return std::tie(name, kind, code, value) == std::tie(o.name, o.kind, o.code, o.value);
+    return std::tie(name, event, value) == std::tie(o.name, o.event, o.value);
   }
 };
 
 std::ostream& operator<<(std::ostream& out, const Notice& n) {
-  return out << n.name << "(" << n.kind << "," << n.code << "," << n.value << ")";
+  return out << n.name << "(" << static_cast<int>(n.event) << "," << n.value << ")";
 }
 
 // Stands for the progress sink: records every report, and answers nonzero
 // to the stopAt-th chunk report of the file named stopIn.
 class Sink : public ScanObserver {
  public:
-  int notify(int kind, int code, const FoundItem& item, std::uint64_t value) override {
-    notices.push_back({item.name, kind, code, value});
-    if (kind == 2 && code == 5 && item.name == stopIn && ++chunks == stopAt) return 1;
+  int notify(ScanEvent event, const FoundItem& item, std::uint64_t value) override {
+    notices.push_back({item.name, event, value});
+    if (event == ScanEvent::kChunk && item.name == stopIn && ++chunks == stopAt) return 1;
     return 0;
   }
   std::vector<Notice> notices;
