@@ -40,11 +40,11 @@ class EnvGuard {
 
 class Recorder : public ScanObserver {
  public:
-  int notify(int kind, int code, const FoundItem& /*item*/, std::uint64_t /*value*/) override {
-    scans.push_back(kind * 10 + code);
+  int notify(ScanEvent event, const FoundItem& /*item*/, std::uint64_t /*value*/) override {
+    scans.push_back(event);
     return 0;
   }
-  std::vector<int> scans;
+  std::vector<ScanEvent> scans;
 };
 
 class MemberExtractionTest : public ::testing::Test {
@@ -181,7 +181,7 @@ TEST_F(MemberExtractionTest, ScansTheCopyAndRemovesTheDirectory) {
               extractor.scanArchiveMember(item, TextPattern(c.text, false), ~0ULL, observer,
                                           [&](int code) { reports.push_back(code); }));
     EXPECT_EQ(std::vector<int>{1}, reports);
-    EXPECT_EQ(26, observer.scans.back()) << "the copy was scanned to its end";
+    EXPECT_EQ(ScanEvent::kEnded, observer.scans.back()) << "the copy was scanned to its end";
     EXPECT_TRUE(tmpIsEmpty());
   }
 

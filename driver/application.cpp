@@ -22,10 +22,9 @@
 
 namespace {
 
-void outOfMemory() {
-  platform::writeErr("\nERROR! Insufficient memory to continue.\n");
-  std::exit(210);
-}
+// May run on any thread, a scan worker's too: the process ends at once,
+// without the exit-time cleanup that would run while the walk goes on.
+void outOfMemory() { platform::exitAtOnce("\nERROR! Insufficient memory to continue.\n", 210); }
 
 }  // namespace
 

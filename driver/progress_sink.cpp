@@ -21,36 +21,43 @@ void ProgressSink::countNotScanned() {
   if (notScannedCounted_) return;
   notScannedCounted_ = true;
   ++stats_.filesNotScanned;
+  // Another alternative may have read it whole before this one failed: the
+  // file still could not be scanned.
+  if (scannedCounted_) {
+    scannedCounted_ = false;
+    --stats_.filesScanned;
+  }
 }
 
-int ProgressSink::notify(int kind, int code, const FoundItem& item, std::uint64_t value) {
+int ProgressSink::notify(ScanEvent event, const FoundItem& item, std::uint64_t value) {
   RunStatistics& stats = stats_;
-  switch (kind) {
-    case 0:
-      if (code == 0) countNotScanned();
-      return 0;
-    case 1:
-      if (code == 0) {
-        if (!notExtractedCounted_) ++stats.filesNotExtracted;
-        notExtractedCounted_ = true;
-        countNotScanned();
-      }
-      return 0;
-    case 2: {
-      const int answer = keyCheck_ ? keyCheck_() : 0;
-      if (code == 0) countNotScanned();
-      if (code == 6 && !scannedCounted_) {
+  if (event == ScanEvent::kMemberNotExtracted) {
+    if (!notExtractedCounted_) ++stats.filesNotExtracted;
+    notExtractedCounted_ = true;
+    countNotScanned();
+    return 0;
+  }
+  const int answer = keyCheck_ ? keyCheck_() : 0;
+  switch (event) {
+    case ScanEvent::kOpenFailed:
+    case ScanEvent::kReadFailed:
+      countNotScanned();
+      break;
+    case ScanEvent::kEnded:
+      if (!scannedCounted_ && !notScannedCounted_) {
         scannedCounted_ = true;
         ++stats.filesScanned;
       }
-      // The text is built only when the meter will draw it: a scan reports
-      // every 32 KB chunk.
-      if ((code == 4 || code == 5 || code == 6) && settings_.showMeter && meter_.willDraw()) {
-        meter_.show(scanProgressText(item, value));
-      }
-      return answer;
-    }
+      break;
     default:
-      return 0;
+      break;
   }
+  // The text is built only when the meter will draw it: a scan reports
+  // every 32 KB chunk.
+  const bool progress =
+      event == ScanEvent::kBegun || event == ScanEvent::kChunk || event == ScanEvent::kEnded;
+  if (progress && settings_.showMeter && meter_.willDraw()) {
+    meter_.show(scanProgressText(item, value));
+  }
+  return answer;
 }

@@ -22,13 +22,15 @@ class ProgressSink : public ScanObserver {
   ProgressSink(RunStatistics& stats, const Settings& settings, Meter& meter,
                std::function<int()> keyCheck);
 
-  // Kind 0 code 0: a file failed to open. Kind 1 code 0: a member failed to
-  // be extracted. Kind 2: scan progress (code 0 failed, 4 begins, 5 a chunk
-  // was read, 6 finished), answered by the key check. Anything else is
-  // ignored and answers 0.
-  // Each counter moves at most once per entry: a file that two alternatives
-  // (or two /$ switches) scan is one scanned file.
-  int notify(int kind, int code, const FoundItem& item, std::uint64_t value) override;
+  // kOpenFailed and kReadFailed count a file that could not be scanned,
+  // kMemberNotExtracted a member that could not be extracted (and so not
+  // scanned), kEnded a scanned file. The reports of a file scan (all but
+  // kMemberNotExtracted) run the key check, whose answer is returned;
+  // kBegun, kChunk and kEnded move the meter.
+  // Each entry is counted once: a file that two alternatives (or two /$
+  // switches) scan is one scanned file, and one that any of them could not
+  // scan is counted as not scanned only.
+  int notify(ScanEvent event, const FoundItem& item, std::uint64_t value) override;
   void beginItem() override;
 
  private:

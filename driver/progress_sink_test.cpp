@@ -40,26 +40,23 @@ class ProgressSinkTest : public ::testing::Test {
 
 TEST_F(ProgressSinkTest, Counters) {
   static const struct {
-    int kind, code;
+    ScanEvent event;
     std::uint64_t scanned, notScanned, notExtracted;
     int keyChecks;
   } cases[] = {
-      {0, 0, 0, 1, 0, 0},  // a file failed to open
-      {0, 1, 0, 0, 0, 0},
-      {1, 0, 0, 1, 1, 0},  // a member failed to be extracted
-      {1, 1, 0, 0, 0, 0},  // extracted
-      {2, 0, 0, 1, 0, 1},  // the scan failed
-      {2, 4, 0, 0, 0, 1},
-      {2, 5, 0, 0, 0, 1},
-      {2, 6, 1, 0, 0, 1},  // scanned to the end
-      {3, 0, 0, 0, 0, 0},
+      {ScanEvent::kOpenFailed, 0, 1, 0, 1},
+      {ScanEvent::kBegun, 0, 0, 0, 1},
+      {ScanEvent::kChunk, 0, 0, 0, 1},
+      {ScanEvent::kReadFailed, 0, 1, 0, 1},
+      {ScanEvent::kEnded, 1, 0, 0, 1},
+      {ScanEvent::kMemberNotExtracted, 0, 1, 1, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.code));
+    SCOPED_TRACE(static_cast<int>(c.event));
     stats = RunStatistics();
     sink.beginItem();
     keyChecks = 0;
-    EXPECT_EQ(sink.notify(c.kind, c.code, item, 0), 0);
+    EXPECT_EQ(sink.notify(c.event, item, 0), 0);
     EXPECT_EQ(stats.filesScanned, c.scanned);
     EXPECT_EQ(stats.filesNotScanned, c.notScanned);
     EXPECT_EQ(stats.filesNotExtracted, c.notExtracted);
@@ -70,41 +67,55 @@ TEST_F(ProgressSinkTest, Counters) {
 TEST_F(ProgressSinkTest, CountsEachEntryOnce) {
   // Two alternatives scan the same file, then one entry fails twice.
   sink.beginItem();
-  sink.notify(2, 6, item, 50);
-  sink.notify(2, 6, item, 50);
+  sink.notify(ScanEvent::kEnded, item, 50);
+  sink.notify(ScanEvent::kEnded, item, 50);
   sink.beginItem();
-  sink.notify(2, 6, item, 50);
+  sink.notify(ScanEvent::kEnded, item, 50);
   sink.beginItem();
-  sink.notify(1, 0, item, 0);
-  sink.notify(1, 0, item, 0);
-  sink.notify(2, 0, item, 0);
+  sink.notify(ScanEvent::kMemberNotExtracted, item, 0);
+  sink.notify(ScanEvent::kMemberNotExtracted, item, 0);
+  sink.notify(ScanEvent::kOpenFailed, item, 0);
   EXPECT_EQ(stats.filesScanned, 2u);
   EXPECT_EQ(stats.filesNotScanned, 1u);
   EXPECT_EQ(stats.filesNotExtracted, 1u);
 }
 
+// One alternative reads the file to its limit, another meets a read error
+// further on: the file could not be scanned, whichever comes first.
+TEST_F(ProgressSinkTest, AReadErrorOutweighsAScanOfTheSameFile) {
+  for (bool failedFirst : {false, true}) {
+    SCOPED_TRACE(failedFirst);
+    stats = RunStatistics();
+    sink.beginItem();
+    if (failedFirst) sink.notify(ScanEvent::kReadFailed, item, 0);
+    sink.notify(ScanEvent::kEnded, item, 0);
+    if (!failedFirst) sink.notify(ScanEvent::kReadFailed, item, 0);
+    EXPECT_EQ(stats.filesScanned, 0u);
+    EXPECT_EQ(stats.filesNotScanned, 1u);
+  }
+}
+
 TEST_F(ProgressSinkTest, KeyCheckAnswersProgressOnly) {
   keyAnswer = 1;
-  EXPECT_EQ(sink.notify(2, 5, item, 10), 1);
-  EXPECT_EQ(sink.notify(2, 6, item, 0), 1);
+  EXPECT_EQ(sink.notify(ScanEvent::kChunk, item, 10), 1);
+  EXPECT_EQ(sink.notify(ScanEvent::kEnded, item, 0), 1);
   // The counting still happens when the key asks to stop.
   EXPECT_EQ(stats.filesScanned, 1u);
-  EXPECT_EQ(sink.notify(0, 0, item, 0), 0);
-  EXPECT_EQ(sink.notify(1, 0, item, 0), 0);
+  EXPECT_EQ(sink.notify(ScanEvent::kMemberNotExtracted, item, 0), 0);
 }
 
 TEST_F(ProgressSinkTest, MeterFollowsTheScan) {
-  sink.notify(2, 4, item, 0);
+  sink.notify(ScanEvent::kBegun, item, 0);
   EXPECT_EQ(meterText(), "C:\\DOCS\\REPORT.TXT   0%");
-  sink.notify(2, 5, item, 50);
+  sink.notify(ScanEvent::kChunk, item, 50);
   EXPECT_EQ(meterText(), "C:\\DOCS\\REPORT.TXT 100%");
-  sink.notify(2, 0, item, 0);
-  sink.notify(0, 0, item, 0);
-  sink.notify(1, 0, item, 0);
+  sink.notify(ScanEvent::kOpenFailed, item, 0);
+  sink.notify(ScanEvent::kReadFailed, item, 0);
+  sink.notify(ScanEvent::kMemberNotExtracted, item, 0);
   EXPECT_EQ(meter.text, "");
 
   settings.showMeter = false;
-  sink.notify(2, 5, item, 25);
+  sink.notify(ScanEvent::kChunk, item, 25);
   EXPECT_EQ(meter.text, "");
 }
 

@@ -18,9 +18,7 @@ bool SearchCriteria::testDirectory(std::string_view path) const {
   return directoryMask_.matchesIgnoringCase(dir);
 }
 
-int SearchCriteria::relay(int kind, int code, const FoundItem& item, std::uint64_t value) {
+int SearchCriteria::relay(ScanEvent event, const FoundItem& item, std::uint64_t value) {
   if (scanObserver_ == nullptr) return 0;
-  if (kind == 2) return scanObserver_->notify(kind, code, item, value);
-  if ((kind == 0 || kind == 1) && code == 0) scanObserver_->notify(kind, code, item, value);
-  return 0;
+  return scanObserver_->notify(event, item, value);
 }

@@ -38,11 +38,10 @@ class SearchCriteria {
   const FilterList& chain() const { return chain_; }
   ScanObserver* scanObserver() const { return scanObserver_; }
   void setScanObserver(ScanObserver* observer) { scanObserver_ = observer; }
-  // Passes a scan report on to the scan observer: kind 2 always, returning
-  // the observer's answer (nonzero: stop the scan); kinds 0 and 1 only with
-  // code 0 (a file that failed to open, a member that failed to be
-  // extracted), answering 0. Without an observer nothing is passed on.
-  int relay(int kind, int code, const FoundItem& item, std::uint64_t value);
+  // Passes a scan report on to the scan observer and returns its answer
+  // (for a chunk, nonzero stops the scan). Without an observer nothing is
+  // passed on and the answer is 0.
+  int relay(ScanEvent event, const FoundItem& item, std::uint64_t value);
   // Where content scans begun on worker threads are taken from; nullptr
   // when every scan runs on the walk's thread.
   ScanAhead* scanAhead() const { return scanAhead_; }

@@ -1,8 +1,9 @@
 #include "filters/scan_ahead.h"
 
 #include <algorithm>
-#include <charconv>
 #include <atomic>
+#include <charconv>
+#include <system_error>
 #include <utility>
 
 #include "core/filter_list.h"
@@ -18,6 +19,8 @@ struct ScanAhead::Scan {
   bool opened = false;
   bool finished = false;
   bool found = false;
+  // It ended on a read error (after its last chunk).
+  bool readFailed = false;
   bool cancelled = false;
   std::uint64_t chunks = 0;
   std::uint64_t lastTotal = 0;
@@ -59,21 +62,29 @@ struct ScanAhead::Job {
 class ScanAhead::Recorder : public ScanObserver {
  public:
   Recorder(ScanAhead& owner, Job& job, Scan& scan) : owner_(owner), job_(job), scan_(scan) {}
-  int notify(int kind, int code, const FoundItem& /*item*/, std::uint64_t value) override {
+  int notify(ScanEvent event, const FoundItem& /*item*/, std::uint64_t value) override {
     bool stop = false;
     {
       std::lock_guard<std::mutex> lock(job_.mutex);
-      if (kind == 0 && code == 0) {
-        scan_.openKnown = true;
-        scan_.opened = false;
-      } else if (kind == 2 && code == 4) {
-        scan_.openKnown = true;
-        scan_.opened = true;
-      } else if (kind == 1 && code == 1) {
-        scan_.addChunk(value);
-        owner_.chunksRead_.fetch_add(1, std::memory_order_relaxed);
-      } else {
-        return 0;
+      switch (event) {
+        case ScanEvent::kOpenFailed:
+          scan_.openKnown = true;
+          scan_.opened = false;
+          break;
+        case ScanEvent::kBegun:
+          scan_.openKnown = true;
+          scan_.opened = true;
+          break;
+        case ScanEvent::kChunk:
+          scan_.addChunk(value);
+          owner_.chunksRead_.fetch_add(1, std::memory_order_relaxed);
+          break;
+        case ScanEvent::kReadFailed:
+          scan_.readFailed = true;
+          break;
+        default:
+          // The end is recorded when scanFile returns.
+          return 0;
       }
       stop = scan_.cancelled;
     }
@@ -93,17 +104,32 @@ ScanAhead::ScanAhead(std::vector<TextValueFilter*> filters, unsigned workers, st
       wakeBatch_(std::max<std::size_t>(window_ / 4, 1)) {
   workers = std::max(workers, 1U);
   threads_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  // The signal handlers expect the walk's thread: a worker starts with
+  // every signal blocked, so no signal can reach it even before its first
+  // instruction. The walk's thread gets its own mask back.
+  platform::AllSignalsBlocked blocked;
+  try {
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // No threads to be had: the workers started end, and the walk's thread
+    // scans every file itself, as with one thread.
+    stopWorkers();
+  }
 }
 
 ScanAhead::~ScanAhead() {
   cancelAll();
+  stopWorkers();
+}
+
+void ScanAhead::stopWorkers() {
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     quit_ = true;
   }
   workAvailable_.notify_all();
   for (std::thread& t : threads_) t.join();
+  threads_.clear();
 }
 
 unsigned ScanAhead::threadCount(unsigned cores, const std::optional<std::string>& setting) {
@@ -224,7 +250,6 @@ void ScanAhead::settle() {
 }
 
 void ScanAhead::work() {
-  platform::blockSignalsInThisThread();
   FoundItem item;
   for (;;) {
     std::shared_ptr<Job> job;
@@ -301,17 +326,18 @@ std::optional<bool> ScanAhead::take(TextValueFilter& filter, const FoundItem& it
   });
   ++taken_;
   if (!opened) {
-    filter.notify(0, 0, item, 0);
+    filter.notify(ScanEvent::kOpenFailed, item, 0);
     return false;
   }
-  filter.notify(2, 4, item, 0);
-  const bool result = replayChunks(filter, item, job, scan);
-  filter.notify(2, 6, item, 0);
+  filter.notify(ScanEvent::kBegun, item, 0);
+  bool readFailed = false;
+  const bool result = replayChunks(filter, item, job, scan, readFailed);
+  filter.notify(readFailed ? ScanEvent::kReadFailed : ScanEvent::kEnded, item, 0);
   return result;
 }
 
 bool ScanAhead::replayChunks(TextValueFilter& filter, const FoundItem& item, Job& job,
-                             Scan& scan) {
+                             Scan& scan, bool& readFailed) {
   std::size_t run = 0;
   std::uint64_t inRun = 0;
   std::uint64_t total = 0;
@@ -335,14 +361,16 @@ bool ScanAhead::replayChunks(TextValueFilter& filter, const FoundItem& item, Job
       }
       done = n == 0;
       found = scan.found;
+      readFailed = done && scan.readFailed;
       return true;
     });
     if (done) return found;
     for (std::size_t i = 0; i < n; ++i) {
       ++replayed;
-      if (filter.notify(1, 1, item, totals[i]) == 0) continue;
+      if (filter.notify(ScanEvent::kChunk, item, totals[i]) == 0) continue;
       // Interrupted here: the text counts as found only if this chunk held
-      // it, and a chunk that held it was the scan's last.
+      // it, and a chunk that held it was the scan's last. A read error
+      // after this chunk is one the walk's own scan would not have met.
       bool foundHere = false;
       waitFor(job, [&] {
         if (scan.chunks == replayed && !scan.finished) return false;

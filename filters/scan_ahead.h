@@ -6,9 +6,10 @@
 // own chunk buffer. When the criteria ask a TextValueFilter about the entry
 // whose scan a worker has begun, the filter takes the scan from here
 // instead of reading the file itself: the reports the scan made (open
-// failed, begun, each chunk with its byte count, ended) are replayed, on the
-// walk's thread, to the filter's own observer and so to the progress sink,
-// in the order and number a scan on the walk's thread would have made them.
+// failed, begun, each chunk with its byte count, ended or read failed) are
+// replayed, on the walk's thread, to the filter's own observer and so to
+// the progress sink, in the order and number a scan on the walk's thread
+// would have made them.
 // A nonzero answer to a chunk report ends the scan there with the result up
 // to that chunk, just as it would have. A file no worker has begun yet is
 // scanned by the walk's thread itself, as without workers.
@@ -53,15 +54,21 @@ class TextValueFilter;
 class ScanAhead {
  public:
   // filters: every content filter of the criteria, each scanned for every
-  // offered file; workers: threads started (at least 1); window: files
-  // scanned or waiting ahead of the judged entry at most.
+  // offered file; workers: threads started (at least 1), each with every
+  // signal blocked; when one cannot be created, those started end and none
+  // is used. window: files scanned or waiting ahead of the judged entry at
+  // most.
   ScanAhead(std::vector<TextValueFilter*> filters, unsigned workers, std::size_t window);
   ~ScanAhead();
   ScanAhead(const ScanAhead&) = delete;
   ScanAhead& operator=(const ScanAhead&) = delete;
 
-  // Room for another file in the window.
-  bool wantsMore() const { return jobs_.size() < window_; }
+  // Room for another file in the window; never when no worker could be
+  // started.
+  bool wantsMore() const { return !threads_.empty() && jobs_.size() < window_; }
+  // Workers are running: false when the threads could not be created, and
+  // the walk's thread scans every file.
+  bool hasWorkers() const { return !threads_.empty(); }
   // A file that may be tested: entry entry of the listing of directory
   // (numbered in walk order), opened as name relative to directoryFd.
   // Files are offered in walk order.
@@ -107,10 +114,16 @@ class ScanAhead {
   class Recorder;
 
   void work();
+  // Ends and joins the workers.
+  void stopWorkers();
   // Waits until ready(), asked with the job's lock held, is true.
   template <class Ready>
   static void waitFor(Job& job, Ready ready);
-  bool replayChunks(TextValueFilter& filter, const FoundItem& item, Job& job, Scan& scan);
+  // Replays the chunk reports of scan; the result up to where the filter's
+  // observer stopped it. readFailed: the scan was replayed to its end and
+  // that end was a read error.
+  bool replayChunks(TextValueFilter& filter, const FoundItem& item, Job& job, Scan& scan,
+                    bool& readFailed);
   // A job out of the queue: cancelled, and kept until it ends if a worker
   // is scanning it. Called with the queue's lock held.
   void retire(std::shared_ptr<Job> job);

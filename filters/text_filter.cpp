@@ -144,10 +144,10 @@ bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& 
   platform::InputFile file;
   const bool opened = directoryFd >= 0 ? file.openAt(directoryFd, path, item.knownRegular) : file.open(path);
   if (!opened) {
-    observer.notify(0, 0, item, 0);
+    observer.notify(ScanEvent::kOpenFailed, item, 0);
     return false;
   }
-  observer.notify(2, 4, item, 0);
+  observer.notify(ScanEvent::kBegun, item, 0);
 
   const std::size_t length = pattern.length();
   const std::size_t overlap = length > 0 ? length - 1 : 0;
@@ -157,13 +157,16 @@ bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& 
   std::uint64_t offset = 0;  // where the chunk just read began
   std::size_t last = 0;
   bool found = false;
+  bool failed = false;
   for (;;) {
     remaining -= std::min<std::uint64_t>(remaining, last);
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining));
     if (want == 0) break;
-    const std::int64_t got = file.read(buffer.data(), want);
+    // A whole chunk unless the file ends: some file systems return less
+    // than asked in the middle of a file.
+    const std::int64_t got = file.readFull(buffer.data(), want);
     if (got < 0) {
-      observer.notify(1, 0, item, 0);
+      failed = true;
       break;
     }
     last = static_cast<std::size_t>(got);
@@ -171,19 +174,19 @@ bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& 
     // An empty text reads on to the end (or the limit) and is never found.
     if (last == 0 || last < length) break;
     if (pattern.findIn(buffer.data(), last) != 0) found = true;
-    if (observer.notify(1, 1, item, total) != 0) break;
-    // A short read is the end of the file.
+    if (observer.notify(ScanEvent::kChunk, item, total) != 0) break;
+    // Less than a whole chunk is the end of the file.
     if (found || last != want) break;
     // Back by the overlap, so that a match across the boundary lies wholly
     // in the next chunk.
     offset += last - overlap;
     if (overlap != 0 && !file.seek(offset)) {
-      observer.notify(1, 0, item, 0);
+      failed = true;
       break;
     }
   }
   file.close();
-  observer.notify(2, 6, item, 0);
+  observer.notify(failed ? ScanEvent::kReadFailed : ScanEvent::kEnded, item, 0);
   return found;
 }
 
@@ -195,10 +198,11 @@ TextValueFilter::TextValueFilter(SearchCriteria& criteria, std::uint64_t limit,
 
 bool TextValueFilter::test(const FoundItem& item) {
   if (item.inArchive()) {
-    // A member is scanned through a copy that its archiver extracts; the
-    // outcome of the extraction goes to the progress sink as kind 1.
-    return criteria_.memberExtractor().scanArchiveMember(
-        item, value_, limit_, *this, [&](int code) { criteria_.relay(1, code, item, 0); });
+    // A member is scanned through a copy that its archiver extracts; a
+    // member that could not be extracted is reported to the progress sink.
+    return criteria_.memberExtractor().scanArchiveMember(item, value_, limit_, *this, [&](int code) {
+      if (code == 0) criteria_.relay(ScanEvent::kMemberNotExtracted, item, 0);
+    });
   }
   if (ScanAhead* ahead = criteria_.scanAhead()) {
     if (std::optional<bool> scanned = ahead->take(*this, item)) return *scanned;
@@ -211,15 +215,9 @@ bool TextValueFilter::test(const FoundItem& item) {
   return scanFile(*this, item, value_, -1, path, limit_);
 }
 
-int TextValueFilter::notify(int kind, int code, const FoundItem& item, std::uint64_t value) {
-  if (kind == 0 && code == 0) {
-    criteria_.relay(2, 0, item, 0);
-  } else if (kind == 2 && (code == 4 || code == 6)) {
-    criteria_.relay(2, code, item, 0);
-  } else if (kind == 1 && code == 1) {
-    return criteria_.relay(2, 5, item, value);
-  }
-  return 0;
+int TextValueFilter::notify(ScanEvent event, const FoundItem& item, std::uint64_t value) {
+  const int answer = criteria_.relay(event, item, value);
+  return event == ScanEvent::kChunk ? answer : 0;
 }
 
 TextOptionFilter::TextOptionFilter(ArgumentList& owner, const Settings& settings,

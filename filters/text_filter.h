@@ -48,10 +48,12 @@ inline constexpr std::size_t kScanChunk = 32768;
 // the limit is charged with every byte read, the overlap included. The file
 // is the one named path inside the open directory directoryFd, or the host
 // path path when directoryFd is negative; only regular files open.
-// Notifies observer: (0, 0) when the file cannot be opened (nothing else
-// then); (2, 4) when the scan begins; (1, 1, bytes read so far) after each
-// chunk searched, a nonzero answer ending the scan; (1, 0) on a read error;
-// (2, 6) when the scan ends. True when the text was found.
+// Notifies observer: kOpenFailed when the file cannot be opened (nothing
+// else then); kBegun when the scan begins; kChunk (bytes read so far) after
+// each chunk searched, a nonzero answer ending the scan; at last kReadFailed
+// when a read (or the step back by the overlap) failed, else kEnded. A
+// chunk is whole unless the file ends, however many reads it takes. True
+// when the text was found in what was searched.
 bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& pattern,
               int directoryFd, const std::string& path, std::uint64_t limit);
 
@@ -69,11 +71,9 @@ class TextValueFilter : public ValueFilter<TextPattern>, public ScanObserver {
   // Contents are read from the file itself.
   bool needsEntryDetails() const override { return false; }
 
-  // The scan's reports, passed to the search criteria's relay as kind 2:
-  // (0, 0) as code 0, (2, 4) and (2, 6) as they are, (1, 1, total) as code
-  // 5 with the relay's answer returned; a read error (1, 0) is not passed
-  // on. Every other answer is 0.
-  int notify(int kind, int code, const FoundItem& item, std::uint64_t value) override;
+  // The scan's reports, passed on to the search criteria's relay; the
+  // relay's answer is returned for kChunk, every other answer is 0.
+  int notify(ScanEvent event, const FoundItem& item, std::uint64_t value) override;
 
  private:
   SearchCriteria& criteria_;

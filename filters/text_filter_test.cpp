@@ -24,26 +24,29 @@ using testkit::commandLine;
 using Alternative = TextOptionFilter::Alternative;
 
 struct Notice {
-  int kind;
-  int code;
+  ScanEvent event;
   std::uint64_t value;
   bool operator==(const Notice& o) const {
-    return std::tie(kind, code, value) == std::tie(o.kind, o.code, o.value);
+    return std::tie(event, value) == std::tie(o.event, o.value);
   }
 };
 
 std::ostream& operator<<(std::ostream& out, const Notice& n) {
-  return out << "(" << n.kind << "," << n.code << "," << n.value << ")";
+  return out << "(" << static_cast<int>(n.event) << "," << n.value << ")";
 }
 
-// Records every report; answers stopAt (nonzero) from the stopAfter-th
-// report of kind 2 code 5 or kind 1 code 1 on.
+constexpr ScanEvent kOpenFailed = ScanEvent::kOpenFailed;
+constexpr ScanEvent kBegun = ScanEvent::kBegun;
+constexpr ScanEvent kChunk = ScanEvent::kChunk;
+constexpr ScanEvent kReadFailed = ScanEvent::kReadFailed;
+constexpr ScanEvent kEnded = ScanEvent::kEnded;
+
+// Records every report; answers 1 from the stopAfter-th chunk report on.
 class Recorder : public ScanObserver {
  public:
-  int notify(int kind, int code, const FoundItem& /*item*/, std::uint64_t value) override {
-    notices.push_back({kind, code, value});
-    const bool chunk = (kind == 2 && code == 5) || (kind == 1 && code == 1);
-    if (chunk && ++chunks >= stopAfter) return 1;
+  int notify(ScanEvent event, const FoundItem& /*item*/, std::uint64_t value) override {
+    notices.push_back({event, value});
+    if (event == kChunk && ++chunks >= stopAfter) return 1;
     return 0;
   }
   std::vector<Notice> notices;
@@ -228,7 +231,7 @@ TEST_F(ScanTest, MatchAcrossTheChunkBoundaryIsFoundWithReports) {
   EXPECT_TRUE(scan("straddle.dat", text));
   // The second chunk starts 9 bytes back and holds the whole match.
   const std::vector<Notice> expected = {
-      {2, 4, 0}, {1, 1, kScanChunk}, {1, 1, kScanChunk + (40000 - kScanChunk + 9)}, {2, 6, 0}};
+      {kBegun, 0}, {kChunk, kScanChunk}, {kChunk, kScanChunk + (40000 - kScanChunk + 9)}, {kEnded, 0}};
   EXPECT_EQ(expected, recorder.notices);
 
   // Without the match the whole file is read, and no more.
@@ -263,18 +266,18 @@ TEST_F(ScanTest, ByteLimitChargesTheOverlap) {
   }
   // =#0 reads nothing, so no chunk is reported, but the file was scanned.
   scan("limit.dat", text, 0);
-  EXPECT_EQ((std::vector<Notice>{{2, 4, 0}, {2, 6, 0}}), recorder.notices);
+  EXPECT_EQ((std::vector<Notice>{{kBegun, 0}, {kEnded, 0}}), recorder.notices);
 }
 
 TEST_F(ScanTest, EmptyTextReadsThroughAndFindsNothing) {
   tree.file("some.txt", std::string(kScanChunk + 5, 'a'));
   EXPECT_FALSE(scan("some.txt", ""));
   const std::vector<Notice> expected = {
-      {2, 4, 0}, {1, 1, kScanChunk}, {1, 1, kScanChunk + 5}, {2, 6, 0}};
+      {kBegun, 0}, {kChunk, kScanChunk}, {kChunk, kScanChunk + 5}, {kEnded, 0}};
   EXPECT_EQ(expected, recorder.notices);
   // And within a limit it stops there.
   EXPECT_FALSE(scan("some.txt", "", 100));
-  EXPECT_EQ((std::vector<Notice>{{2, 4, 0}, {1, 1, 100}, {2, 6, 0}}), recorder.notices);
+  EXPECT_EQ((std::vector<Notice>{{kBegun, 0}, {kChunk, 100}, {kEnded, 0}}), recorder.notices);
 }
 
 TEST_F(ScanTest, UnopenableEntriesReportOnlyTheFailure) {
@@ -284,7 +287,7 @@ TEST_F(ScanTest, UnopenableEntriesReportOnlyTheFailure) {
   for (const char* name : {"sub", "fifo", "dangling", "missing"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(scan(name, "x"));
-    EXPECT_EQ((std::vector<Notice>{{0, 0, 0}}), recorder.notices);
+    EXPECT_EQ((std::vector<Notice>{{kOpenFailed, 0}}), recorder.notices);
   }
 }
 
@@ -297,7 +300,7 @@ TEST_F(ScanTest, NonzeroAnswerStopsTheScan) {
   FoundItem item = itemFor("long.dat");
   EXPECT_FALSE(scanFile(recorder, item, TextPattern("end", true), -1, tree.path("long.dat"),
                         kNoByteLimit));
-  EXPECT_EQ((std::vector<Notice>{{2, 4, 0}, {1, 1, kScanChunk}, {2, 6, 0}}), recorder.notices);
+  EXPECT_EQ((std::vector<Notice>{{kBegun, 0}, {kChunk, kScanChunk}, {kEnded, 0}}), recorder.notices);
 }
 
 TEST_F(ScanTest, TextLongerThanAChunkIsFound) {
@@ -341,14 +344,14 @@ TEST_F(TextValueFilterTest, ForwardsScanReportsAsKindTwo) {
   FoundItem item = itemFor("a.txt");
   EXPECT_TRUE(f.accepts(item));
   const std::vector<Notice> expected = {
-      {2, 4, 0}, {2, 5, kScanChunk}, {2, 5, kScanChunk + 16 + 5}, {2, 6, 0}};
+      {kBegun, 0}, {kChunk, kScanChunk}, {kChunk, kScanChunk + 16 + 5}, {kEnded, 0}};
   EXPECT_EQ(expected, sink.notices);
 
   // The sink's nonzero answer to a chunk report ends the scan.
   sink.notices.clear();
   sink.stopAfter = 0;
   EXPECT_FALSE(f.accepts(item));
-  EXPECT_EQ((std::vector<Notice>{{2, 4, 0}, {2, 5, kScanChunk}, {2, 6, 0}}), sink.notices);
+  EXPECT_EQ((std::vector<Notice>{{kBegun, 0}, {kChunk, kScanChunk}, {kEnded, 0}}), sink.notices);
 }
 
 TEST_F(TextValueFilterTest, OpensByDirectoryDescriptorWhenThereIsOne) {
@@ -370,7 +373,7 @@ TEST_F(TextValueFilterTest, UnopenableFailsAndNegationPassesIt) {
   FoundItem item = itemFor("sub");
   EXPECT_FALSE(filter("x").accepts(item));
   EXPECT_TRUE(filter("x", true).accepts(item));
-  EXPECT_EQ((std::vector<Notice>{{2, 0, 0}, {2, 0, 0}}), sink.notices);
+  EXPECT_EQ((std::vector<Notice>{{kOpenFailed, 0}, {kOpenFailed, 0}}), sink.notices);
 }
 
 TEST_F(TextValueFilterTest, ArchiveMemberCountsAsNotExtracted) {
@@ -378,38 +381,26 @@ TEST_F(TextValueFilterTest, ArchiveMemberCountsAsNotExtracted) {
   FoundItem item = itemFor("member.txt");
   item.container = &reader;
   EXPECT_FALSE(filter("x").accepts(item));
-  EXPECT_EQ((std::vector<Notice>{{1, 0, 0}}), sink.notices);
+  EXPECT_EQ((std::vector<Notice>{{ScanEvent::kMemberNotExtracted, 0}}), sink.notices);
 }
 
-// The relay passes on what the progress sink counts or shows, and only
-// kind 2 gets the sink's answer back.
-TEST(SearchCriteriaRelay, PassesWhatTheSinkCounts) {
+// The relay passes every report to the progress sink and its answer back.
+TEST(SearchCriteriaRelay, PassesEveryReport) {
   class StopEverything : public ScanObserver {
    public:
-    int notify(int kind, int code, const FoundItem& /*item*/, std::uint64_t /*value*/) override {
-      seen.push_back({kind, code, 0});
+    int notify(ScanEvent event, const FoundItem& /*item*/, std::uint64_t value) override {
+      seen.push_back({event, value});
       return 1;
     }
     std::vector<Notice> seen;
   } sink;
   SearchCriteria criteria;
   FoundItem item;
-  EXPECT_EQ(0, criteria.relay(2, 5, item, 7));  // no observer: nothing to ask
+  EXPECT_EQ(0, criteria.relay(kChunk, item, 7));  // no observer: nothing to ask
   criteria.setScanObserver(&sink);
-  static const struct {
-    int kind, code;
-    bool passed;
-    int answer;
-  } cases[] = {
-      {0, 0, true, 0},  {0, 1, false, 0}, {1, 0, true, 0},  {1, 1, false, 0},
-      {2, 0, true, 1},  {2, 5, true, 1},  {2, 6, true, 1},  {3, 0, false, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.kind) + "," + std::to_string(c.code));
-    sink.seen.clear();
-    EXPECT_EQ(c.answer, criteria.relay(c.kind, c.code, item, 7));
-    EXPECT_EQ(c.passed ? 1u : 0u, sink.seen.size());
-  }
+  EXPECT_EQ(1, criteria.relay(kChunk, item, 7));
+  EXPECT_EQ(1, criteria.relay(kReadFailed, item, 0));
+  EXPECT_EQ((std::vector<Notice>{{kChunk, 7}, {kReadFailed, 0}}), sink.seen);
 }
 
 }  // namespace

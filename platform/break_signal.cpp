@@ -53,10 +53,12 @@ void restoreBreak() {
   setHandler(onBreak);
 }
 
-void blockSignalsInThisThread() {
+AllSignalsBlocked::AllSignalsBlocked() {
   sigset_t all;
   sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  pthread_sigmask(SIG_BLOCK, &all, &previous_);
 }
+
+AllSignalsBlocked::~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 // Owned by the platform layer; everything here is process-wide state.
 #pragma once
 
+#include <signal.h>
+
 namespace platform {
 
 // Installs the SIGINT handler (SA_RESTART, so interrupted system calls go
@@ -27,9 +29,20 @@ void ignoreBreak();
 // Back to the recording handler after the child has ended.
 void restoreBreak();
 
-// For a helper thread: every signal that can be blocked is blocked in the
-// calling thread, so breaks, terminal and end signals reach the program's
-// main thread, whose handlers expect to run there.
-void blockSignalsInThisThread();
+// While one lives, every signal that can be blocked is blocked in the
+// calling thread; its previous mask comes back when it ends. Helper threads
+// are created under one: a thread starts with its creator's mask, so breaks,
+// terminal and end signals reach only the program's main thread, whose
+// handlers expect to run there, from a helper's very first instruction on.
+class AllSignalsBlocked {
+ public:
+  AllSignalsBlocked();
+  ~AllSignalsBlocked();
+  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace platform

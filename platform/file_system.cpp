@@ -162,7 +162,7 @@ TemporaryDirectory::TemporaryDirectory(const std::string& parentHostPath,
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
     const bool made = ::mkdirat(parentFd, name.c_str(), 0700) == 0;
     const int error = errno;
     if (made) {
@@ -170,7 +170,7 @@ TemporaryDirectory::TemporaryDirectory(const std::string& parentHostPath,
       entry.owner = ::getpid();
       entry.active = 1;
     }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (made) {
       slot_ = slot;
       fd_ = openDirectoryAt(parentFd, entry.name);

@@ -80,13 +80,31 @@ std::int64_t InputFile::read(void* buffer, std::size_t capacity) {
   return n;
 }
 
+std::int64_t InputFile::readFull(void* buffer, std::size_t capacity) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t total = 0;
+  while (total < capacity) {
+    const std::int64_t n = read(out + total, capacity - total);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(total);
+}
+
 std::int64_t InputFile::readAt(void* buffer, std::size_t capacity, std::uint64_t offset) {
   if (fd_ < 0) return -1;
-  ssize_t n;
-  do {
-    n = ::pread(fd_, buffer, capacity, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
-  return n;
+  auto* out = static_cast<char*>(buffer);
+  std::size_t total = 0;
+  while (total < capacity) {
+    const ssize_t n = ::pread(fd_, out + total, capacity - total,
+                              static_cast<off_t>(offset + total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(total);
 }
 
 bool InputFile::seek(std::uint64_t offset) {

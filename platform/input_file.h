@@ -35,10 +35,16 @@ class InputFile {
   // Size in bytes when it was opened.
   std::uint64_t size() const { return size_; }
   // Reads up to capacity bytes into buffer: the count read, 0 at the end of
-  // the file, -1 on an error. Interrupted reads are retried.
+  // the file, -1 on an error. Interrupted reads are retried. A count below
+  // capacity does not mean the end: network and user-space file systems and
+  // /proc files may return fewer bytes in the middle of a file.
   std::int64_t read(void* buffer, std::size_t capacity);
-  // Reads from an absolute offset without moving the file position (the
-  // archive readers jump between headers).
+  // Reads until capacity bytes are in buffer or the file ends, so a count
+  // below capacity does mean the end of the file; -1 on an error (what was
+  // read before it is dropped).
+  std::int64_t readFull(void* buffer, std::size_t capacity);
+  // Like readFull, from an absolute offset and without moving the file
+  // position (the archive readers jump between headers).
   std::int64_t readAt(void* buffer, std::size_t capacity, std::uint64_t offset);
   // Moves the file position to an absolute offset; false on an error.
   bool seek(std::uint64_t offset);

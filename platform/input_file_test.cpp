@@ -1,10 +1,13 @@
 #include "platform/input_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/dir_listing.h"
 #include "tests/testkit/fixture.h"
@@ -22,6 +25,35 @@ std::string readAll(platform::InputFile& file, std::size_t chunk) {
     }
     out.append(buffer.data(), static_cast<std::size_t>(n));
   }
+}
+
+// /proc/self/maps returns about a page per read, however much is asked,
+// long before its end: readFull and readAt go on to the end.
+TEST(InputFile, WholeReadsGoPastShortReads) {
+  // A few hundred mappings of alternating access make the file several
+  // pages long. Every buffer is there before the first read, so the file
+  // stays the same throughout.
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  constexpr std::size_t kPages = 400;
+  void* region = mmap(nullptr, kPages * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(MAP_FAILED, region);
+  for (std::size_t i = 0; i < kPages; i += 2)
+    ASSERT_EQ(0, mprotect(static_cast<char*>(region) + i * page, page, PROT_READ));
+  std::vector<char> atOffset(1 << 20), first(1 << 20), full(1 << 20);
+
+  platform::InputFile maps;
+  ASSERT_TRUE(maps.open("/proc/self/maps"));
+  const std::int64_t all = maps.readAt(atOffset.data(), atOffset.size(), 0);
+  const std::int64_t one = maps.read(first.data(), first.size());
+  ASSERT_TRUE(maps.seek(0));
+  const std::int64_t whole = maps.readFull(full.data(), full.size());
+  munmap(region, kPages * page);
+
+  ASSERT_GT(one, 0);
+  EXPECT_LT(one, all) << "the first read was short";
+  EXPECT_EQ(all, whole);
+  EXPECT_TRUE(std::equal(atOffset.begin(), atOffset.begin() + all, full.begin()));
+  EXPECT_TRUE(std::equal(first.begin(), first.begin() + one, full.begin()));
 }
 
 TEST(InputFile, ReadsRegularFilesAndLinksToThem) {

@@ -224,9 +224,9 @@ int TerminalKeyboard::readKey() {
     sigset_t interrupt, original;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
-    sigprocmask(SIG_BLOCK, &interrupt, &original);
+    pthread_sigmask(SIG_BLOCK, &interrupt, &original);
     if (!breakPressed()) fill(-1, &original);
-    sigprocmask(SIG_SETMASK, &original, nullptr);
+    pthread_sigmask(SIG_SETMASK, &original, nullptr);
     if (breakPressed()) return kKeyEscape;
   }
 }

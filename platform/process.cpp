@@ -149,10 +149,10 @@ class EndSignalsBlock {
     sigset_t set;
     sigemptyset(&set);
     for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
   }
   ~EndSignalsBlock() {
-    if (active_) sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    if (active_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
   EndSignalsBlock(const EndSignalsBlock&) = delete;
   EndSignalsBlock& operator=(const EndSignalsBlock&) = delete;

@@ -19,7 +19,7 @@ LineResult readStdinLine(std::size_t capacity, std::string& line) {
   sigset_t original;
   sigemptyset(&interrupt);
   sigaddset(&interrupt, SIGINT);
-  sigprocmask(SIG_BLOCK, &interrupt, &original);
+  pthread_sigmask(SIG_BLOCK, &interrupt, &original);
   LineResult result = LineResult::Ok;
   // Byte by byte, so nothing after the line end is taken from standard input.
   while (true) {
@@ -50,7 +50,7 @@ LineResult readStdinLine(std::size_t capacity, std::string& line) {
     }
     line.push_back(c);
   }
-  sigprocmask(SIG_SETMASK, &original, nullptr);
+  pthread_sigmask(SIG_SETMASK, &original, nullptr);
   return result;
 }
 

@@ -7,8 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/console_io.h"
@@ -126,8 +129,8 @@ extern "C" void onStop(int, siginfo_t*, void*) {
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   raise(SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the job stops here
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // the job stops here
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   sigaction(SIGTSTP, &current, nullptr);
 
   // Continued. The shell may have changed the terminal meanwhile: that is
@@ -162,9 +165,9 @@ class SignalBlock {
     sigset_t set;
     sigemptyset(&set);
     for (int sig : kBlockable) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
   }
-  ~SignalBlock() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
   SignalBlock(const SignalBlock&) = delete;
   SignalBlock& operator=(const SignalBlock&) = delete;
 
@@ -310,6 +313,23 @@ void addExitCleanup(void (*cleanup)(), ExitCleanupStage stage) {
   if (gCleanupCount[s] == kMaxCleanups) return;
   gCleanups[s][gCleanupCount[s]] = cleanup;
   gCleanupCount[s] = gCleanupCount[s] + 1;
+}
+
+void exitAtOnce(const char* message, int code) {
+  static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+  if (ending.test_and_set()) {
+    for (;;) pause();
+  }
+  restoreForExit();
+  runExitCleanups();
+  for (std::size_t length = std::strlen(message); length > 0;) {
+    const ssize_t n = write(STDERR_FILENO, message, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    message += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  _exit(code);
 }
 
 void restoreTerminal() {

@@ -69,4 +69,12 @@ void restoreTerminal();
 enum class ExitCleanupStage { kChildren, kFiles };
 void addExitCleanup(void (*cleanup)(), ExitCleanupStage stage);
 
+// Ends the process at once, from any thread, with message on standard error
+// and exit code code: the terminal is restored and the exit cleanups run
+// (both safe beside other threads, as in a signal handler), and nothing
+// else: no atexit work or static destructors, which would run while the
+// other threads still use what they destroy, and no allocation. A thread
+// that calls it while another already does waits for the end.
+[[noreturn]] void exitAtOnce(const char* message, int code);
+
 }  // namespace platform

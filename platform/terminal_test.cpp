@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,34 @@ TEST(Terminal, RestoredOnEveryWayOut) {
     ASSERT_NE(std::string::npos, hidden);
     EXPECT_NE(std::string::npos, screen.find("\x1b[?25h", hidden));
   }
+}
+
+// The end at once (out of memory) from a thread other than the main one,
+// which goes on meanwhile: the terminal comes back, the exit cleanups run,
+// then the message and the exit code; the atexit work is not run beside the
+// main thread.
+TEST(Terminal, ExitAtOnceFromAnotherThread) {
+  Pty pty;
+  struct termios before = pty.mode();
+  Child child(
+      [](Report&) {
+        enterKeyMode();
+        hideCursor();
+        addExitCleanup([] { childtest::writeAllTo(STDOUT_FILENO, "cleanup\n"); },
+                       ExitCleanupStage::kFiles);
+        std::atexit([] { childtest::writeAllTo(STDOUT_FILENO, "atexit\n"); });
+        std::thread([] { exitAtOnce("\nERROR! gone\n", 210); }).detach();
+        for (;;) pause();
+      },
+      &pty);
+  EXPECT_EQ(210, child.wait());
+  EXPECT_TRUE(sameMode(before, pty.mode()));
+  const std::string& screen = pty.screen();
+  const std::size_t cleanup = screen.find("cleanup");
+  ASSERT_NE(std::string::npos, cleanup) << screen;
+  EXPECT_NE(std::string::npos, screen.find("ERROR! gone", cleanup)) << screen;
+  EXPECT_NE(std::string::npos, screen.find("\x1b[?25h", screen.find("\x1b[?25l"))) << screen;
+  EXPECT_EQ(std::string::npos, screen.find("atexit")) << screen;
 }
 
 TEST(Terminal, RestoreBeforeAChildProgramAndEnterAgain) {
