@@ -212,6 +212,7 @@ void OptionParser::parseDriveSettings() {
       s.wildFloppy = false;
       continue;
     }
+    const std::string typed = v;
     toUpperAscii(v);
     if (first(v) == '*') {
       s.wildcardDriveList = v.substr(1);
@@ -220,7 +221,7 @@ void OptionParser::parseDriveSettings() {
       s.defaultDriveList = v.substr(1);
       s.defaultDriveListSet = !s.defaultDriveList.empty();
     } else {
-      warnUnknownLetters(':', v, "!CFNRS");
+      warnUnknownLetters(':', typed, "!CFNRS");
       const bool on = first(v) != '!';
       for (char c : v) {
         switch (c) {

@@ -174,8 +174,10 @@ void TimeFilter::checkTime(std::string_view written) const {
     const std::string_view part = parts[i];
     if (isLetter(part, kWildcard) || isLetter(part, current[i])) continue;
     const std::size_t length = numberLength(part);
-    if (length == 0) {
-      warn(quoted(part) + " holds no number: as the " + std::string(names[i]) +
+    // Zero counts only as "0" or "00"; any other text read as 0 makes the
+    // bound invalid.
+    if (length == 0 || (readLong(part) == 0 && part != "0" && part != "00")) {
+      warn(quoted(part) + " is no number: as the " + std::string(names[i]) +
            " it makes the time invalid.");
       return;
     }
