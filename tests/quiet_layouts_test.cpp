@@ -64,15 +64,26 @@ TEST(QuietLayoutsTest, AFileThatCannotBeScannedIsNamedByItsPath) {
 }
 
 TEST(QuietLayoutsTest, ADirectoryThatCannotBeReadIsNamedByItsPath) {
-  if (::geteuid() == 0) GTEST_SKIP() << "every directory is readable for root";
+  // Root reads every directory: the program then runs as nobody.
+  testkit::RunOptions options;
+  std::vector<std::string> prefix;
+  if (::geteuid() == 0) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv";
+    options.binary = "/usr/bin/setpriv";
+    prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", QRY_BINARY};
+  }
   TempTree tree;
   tree.file("a.txt");
   tree.file("locked/b.txt");
+  tree.setMode("", 0755);
   tree.setMode("locked", 0);
-  const RunResult r = runQryOn("C:=" + tree.root(), {"C:\\*.txt", "/fh"});
+  std::vector<std::string> args = prefix;
+  for (const char* arg : {"C:\\*.txt", "/fh"}) args.emplace_back(arg);
+  const RunResult r = runQryOn("C:=" + tree.root(), args, options);
   tree.setMode("locked", 0755);
   EXPECT_EQ(r.out, tree.path("a.txt") + "\n");
   EXPECT_EQ(r.err, "ERROR! Directory " + tree.path("locked") + " could not be read.\n");
+  EXPECT_EQ(r.exitCode, 1);
 }
 
 }  // namespace
