@@ -121,6 +121,9 @@ void Application::rejectAlternatives(std::string_view pattern) {
 
 void Application::rejectOptions() {
   showHelp(title(), versionString(), baseName(), settings_);
+  // Said last, where it is seen: often the reason no name was found is a
+  // word read as a switch ("~" as "/root").
+  printErr(warnings().text());
   exitBase_ = 200;
   exitAdd_ = 3;
   platform::flushOut();

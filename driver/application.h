@@ -60,7 +60,7 @@ class Application : public ArgumentList, private SearchReceiver {
   void finishDirectoryCounts();
   // True, with the error line, when the start is relative to a working
   // directory that no drive holds.
-  bool workingDirectoryLost(const std::string& driveSpec, const std::string& startPath);
+  bool workingDirectoryLost(const std::string& driveList, const std::string& startPath);
   void finalActions();
   void goToLastFound();
   // Starts the content-scan workers when the criteria scan contents.

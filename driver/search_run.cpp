@@ -133,11 +133,11 @@ void Application::run() {
     std::string startPath;
     prepareStart(driveSpec, startPath);
     platform::setListingNeedsDetails(listingNeedsDetails());
-    if (workingDirectoryLost(driveSpec, startPath)) {
+    DriveSelection selection =
+        selectDrives(driveSpec, startPath, recursiveAtStart, settings_, state.coveredDrives);
+    if (workingDirectoryLost(selection.driveList, startPath)) {
       state.runFailed = true;
     } else {
-      DriveSelection selection =
-          selectDrives(driveSpec, startPath, recursiveAtStart, settings_, state.coveredDrives);
       startScanAhead();
       driveLoop(selection);
       stopScanAhead();
@@ -154,10 +154,10 @@ void Application::run() {
 // working directory; when no drive holds it, the current directory is only a
 // stand-in (the root of the lowest drive), and searching that instead would
 // answer a question nobody asked.
-bool Application::workingDirectoryLost(const std::string& driveSpec,
+bool Application::workingDirectoryLost(const std::string& driveList,
                                        const std::string& startPath) {
   if (startPath.starts_with('\\')) return false;
-  if (driveSpec.find(platform::currentDrive()) == std::string::npos) return false;
+  if (driveList.find(platform::currentDrive()) == std::string::npos) return false;
   const std::string cwd = platform::hostWorkingDirectory();
   if (!platform::toProgramPath(cwd).empty()) return false;
   printErr("ERROR! The working directory " + cwd +

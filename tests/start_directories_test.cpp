@@ -62,7 +62,7 @@ TEST(HostDirectoriesTest, AWorkingDirectoryOnNoDriveIsAnErrorForRelativeStarts) 
   RunOptions outside;
   outside.workingDirectory = tree.path("outside");
   const std::string drives = "C:=" + tree.path("mapped");
-  for (const char* name : {".\\*.md", "C:*.md", "C:", "."}) {
+  for (const char* name : {".\\*.md", "C:*.md", "C:", ".", "*:*.md"}) {
     const RunResult r = runQryOn(drives, {name, "/fh"}, outside);
     EXPECT_EQ(r.out, "") << name;
     EXPECT_EQ(r.exitCode, 2) << name;

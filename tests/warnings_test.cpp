@@ -157,6 +157,11 @@ TEST_F(WarningsTest, ASwitchWordThatIsAHostPathShowsTheFormThatSearchesIt) {
       << r.err;
   EXPECT_TRUE(contains(r.err, "\"C:\\sub\\*.md\"")) << r.err;
   EXPECT_TRUE(contains(r.err, "\"--\"")) << r.err;
+
+  // Alone it leaves no name: the help is shown, and the warning says why.
+  const RunResult alone = run({word});
+  EXPECT_EQ(alone.exitCode, 203);
+  EXPECT_TRUE(contains(alone.err, "\"" + word + "\" was read as the switch")) << alone.err;
 }
 
 TEST_F(WarningsTest, WellFormedCommandLinesWarnOfNothing) {
