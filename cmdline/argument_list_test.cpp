@@ -120,3 +120,23 @@ TEST(ArgumentList, CommandTailRebuiltFromArgv) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArgumentList, WordsAfterADoubleDashAreHostDirectoriesNeverSwitchesOrNames) {
+  ArgumentList args = make("/s1K-", "*.md /fh -- /root/notes /etc \"my dir\" --");
+  EXPECT_TRUE(args.hostDirectoriesMarked());
+  EXPECT_EQ(args.hostDirectories(),
+            (std::vector<std::string>{"/root/notes", "/etc", "my dir", "--"}));
+  // "/root/notes" and "/etc" would otherwise be /r and /e.
+  EXPECT_FALSE(args.hasSwitch('r'));
+  EXPECT_FALSE(args.hasSwitch('e'));
+  EXPECT_EQ(args.nameArguments(), std::vector<std::string>{"*.md"});
+  EXPECT_EQ(args.switchValue('s'), "1K-");
+
+  ArgumentList plain = make("", "*.md /fh");
+  EXPECT_FALSE(plain.hostDirectoriesMarked());
+  EXPECT_TRUE(plain.hostDirectories().empty());
+}
+
+}  // namespace

@@ -173,9 +173,13 @@ void OptionParser::checkWords() {
       warnings.add(word, "The switch " + quoted(word) + " is not known and was ignored.");
     }
   }
+  const std::vector<std::string> names = args_.nameArguments();
   if (args_.hostDirectoriesMarked() && args_.hostDirectories().empty())
     warnings.add("--", "No directory follows \"--\"; it was ignored.");
-  const std::vector<std::string> names = args_.nameArguments();
+  if (!args_.hostDirectories().empty() && !names.empty() &&
+      (!drivePart(names[0]).empty() || !dirPart(names[0]).empty()))
+    warnings.add(names[0], "With directories after \"--\" only the mask of " +
+                               quoted(names[0]) + " is used, not its drive and path.");
   for (std::size_t i = 1; i < names.size(); ++i) {
     std::string alternatives = "*.[c,md]";
     // Masks of the form *.EXT combine into one set of alternatives.
@@ -586,5 +590,12 @@ bool OptionParser::parseNameArgument(std::string_view exclusionDescription) {
     criteria_.addList(name.list());
   if (!exclusionDescription.empty())
     s.nameDescription += "\n" + std::string(exclusionDescription);
+  if (s.showSummary && !f.prunedDirectories.empty()) {
+    if (exclusionDescription.empty()) s.nameDescription += "\n";
+    std::string pruned = "  Pruned: ";
+    for (std::size_t i = 0; i < f.prunedDirectories.size(); ++i)
+      pruned += (i == 0 ? "" : " | ") + f.prunedDirectories[i] + "\\";
+    s.nameDescription += pruned + "\n";
+  }
   return true;
 }

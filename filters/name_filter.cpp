@@ -5,6 +5,7 @@
 
 #include "cmdline/argument_list.h"
 #include "cmdline/settings.h"
+#include "cmdline/warnings.h"
 #include "core/found_item.h"
 #include "core/path.h"
 #include "core/text.h"
@@ -133,7 +134,11 @@ void ExcludeFilter::parseElement(const std::string& text, std::string& groupDesc
     // "NODE_MODULES\": a directory to leave out with everything below it,
     // which no test of the names inside it could do as cheaply.
     if (pattern.size() > 1 && pattern.back() == '\\') {
-      flags_.prunedDirectories.push_back(pattern.substr(0, pattern.size() - 1));
+      std::string directory = pattern.substr(0, pattern.size() - 1);
+      // Directories are pruned by name wherever they are; a path names none.
+      if (directory.find('\\') != std::string::npos)
+        warn(quoted(pattern) + " holds a path; only a directory name (\"GEN\\\") is pruned.");
+      flags_.prunedDirectories.push_back(std::move(directory));
       continue;
     }
     groupList.addFilter(std::make_unique<NameValueFilter>(WildString(pattern)));
