@@ -36,7 +36,10 @@ TEST(HostDirectoriesTest, EachIsSearchedOnItsDriveAndOneOnNoDriveIsNamed) {
                         tree.path("outside"), tree.path("mapped/etc")});
   EXPECT_EQ(r.out, tree.path("mapped/notes/a.md") + "\n" + tree.path("mapped/notes/deep/b.md") +
                        "\n" + tree.path("mapped/etc/c.md") + "\n");
-  EXPECT_EQ(r.err, "ERROR! Directory " + tree.path("outside") + " is on no drive of QRYDRIVES.\n");
+  EXPECT_EQ(r.err,
+            "WARNING! With directories after \"--\" only the mask of \"C:\\other\\*.md\" is "
+            "used, not its drive and path.\n"
+            "ERROR! Directory " + tree.path("outside") + " is on no drive of QRYDRIVES.\n");
   EXPECT_EQ(r.exitCode, 1);
 
   // A relative directory is taken from the working directory.

@@ -180,7 +180,7 @@ TEST_F(WarningsTest, WellFormedCommandLinesWarnOfNothing) {
     EXPECT_FALSE(contains(r.err, "WARNING!")) << sw << ": " << r.err;
   }
   // Alternatives in one name, and host directories after "--".
-  const RunResult r = run({"C:\\*.[md,c]", "/fh", "--", tree.path("sub")});
+  const RunResult r = run({"*.[md,c]", "/fh", "--", tree.path("sub")});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, lines({"sub/code.c", "sub/note.md"}));
 }
