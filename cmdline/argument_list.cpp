@@ -99,7 +99,10 @@ void ArgumentList::tokenize(const std::string& text) {
       continue;
     }
     // Only 126 tokens besides the program path; the rest are dropped.
-    if (static_cast<int>(tokens_.size()) + 1 < kCapacity) tokens_.push_back(std::move(token));
+    if (static_cast<int>(tokens_.size()) + 1 < kCapacity)
+      tokens_.push_back(std::move(token));
+    else
+      ++droppedTokens_;
   }
 }
 

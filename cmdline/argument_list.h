@@ -56,6 +56,9 @@ class ArgumentList {
   Warnings& warnings() { return warnings_; }
   const Warnings& warnings() const { return warnings_; }
 
+  // Words beyond the token table's capacity, which were not read.
+  int droppedTokens() const { return droppedTokens_; }
+
   int tokenCount() const { return static_cast<int>(tokens_.size()); }
   // Token i (0 is the program path); for tests and diagnostics.
   const std::string& token(int i) const { return tokens_[static_cast<std::size_t>(i)]; }
@@ -80,6 +83,7 @@ class ArgumentList {
   std::vector<std::string> tokens_;
   std::vector<std::string> hostDirectories_;
   bool hostDirectoriesMarked_ = false;
+  int droppedTokens_ = 0;
   Warnings warnings_;
   int cursor_ = 0;
   char wantedLetter_ = 0;

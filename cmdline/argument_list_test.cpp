@@ -52,6 +52,8 @@ TEST(ArgumentList, KeepsAtMost126Tokens) {
   auto args = make("", tail.c_str());
   EXPECT_EQ(args.tokenCount(), 127);
   EXPECT_EQ(args.token(126), "t125");
+  // The run warns of these.
+  EXPECT_EQ(args.droppedTokens(), 4);
 }
 
 TEST(ArgumentList, SwitchScans) {

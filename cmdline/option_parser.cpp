@@ -173,6 +173,10 @@ void OptionParser::checkWords() {
       warnings.add(word, "The switch " + quoted(word) + " is not known and was ignored.");
     }
   }
+  if (args_.droppedTokens() > 0)
+    warnings.add("", "Only " + std::to_string(ArgumentList::kCapacity - 2) + " words are read; " +
+                         std::to_string(args_.droppedTokens()) +
+                         " more were ignored (a mask the shell expanded? quote it).");
   const std::vector<std::string> names = args_.nameArguments();
   if (args_.hostDirectoriesMarked() && args_.hostDirectories().empty())
     warnings.add("--", "No directory follows \"--\"; it was ignored.");
