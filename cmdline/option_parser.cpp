@@ -153,7 +153,8 @@ void OptionParser::checkHostPaths() {
     std::string form;
     if (platform::isDirectory(word)) {
       const std::string program = platform::toProgramPath(platform::realPath(word));
-      if (!program.empty()) form = "write " + quoted(withTrailingBackslash(program) + mask) + " or ";
+      if (!program.empty())
+        form = "write " + quoted(withTrailingBackslash(program) + mask) + " or ";
     }
     args_.warnings().addAndSilence(word, quoted(word) + " was read as the switch /" +
                                              std::string(1, word[1]) +

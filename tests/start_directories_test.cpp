@@ -2,6 +2,7 @@
 // enters: host directories after "--", a working directory that no drive
 // holds, names that are only "." or "..", and directories pruned with /x.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -116,7 +117,8 @@ TEST(PruningTest, AnExclusionEndingInABackslashLeavesOutTheDirectoryAndAllBelowI
   tree.file("build/out.c");
   const std::string drives = "C:=" + tree.root();
 
-  const RunResult pruned = runQryOn(drives, {"C:\\*", "/xnode_modules\\,.git\\", "/xbuild\\", "/fh"});
+  const RunResult pruned =
+      runQryOn(drives, {"C:\\*", "/xnode_modules\\,.git\\", "/xbuild\\", "/fh"});
   EXPECT_EQ(pruned.out, tree.path("keep/build") + "\n" + tree.path("src/main.c") + "\n");
   EXPECT_EQ(pruned.err, "");
 
@@ -128,6 +130,33 @@ TEST(PruningTest, AnExclusionEndingInABackslashLeavesOutTheDirectoryAndAllBelowI
   // Other alternatives keep their meaning beside a pruned directory.
   const RunResult mixed = runQryOn(drives, {"C:\\*", "/x*.c,node_modules\\,.git\\", "/fh"});
   EXPECT_EQ(mixed.out, tree.path("keep/build") + "\n");
+
+  // Not even opened: an unreadable pruned directory draws no error. Root
+  // reads every directory, so the program then runs as nobody.
+  {
+    RunOptions options;
+    std::vector<std::string> args;
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0) {
+      options.binary = "/usr/bin/setpriv";
+      args = {"--reuid=65534", "--regid=65534", "--clear-groups", QRY_BINARY};
+    }
+    if (::geteuid() != 0 || !args.empty()) {
+      for (const char* arg : {"C:\\*", "/xnode_modules\\", "/fh"}) args.emplace_back(arg);
+      tree.setMode("", 0755);
+      tree.setMode("node_modules", 0);
+      const RunResult locked = runQryOn(drives, args, options);
+      tree.setMode("node_modules", 0755);
+      EXPECT_EQ(locked.err, "");
+      EXPECT_TRUE(contains(locked.out, tree.path("src/main.c"))) << locked.out;
+      // Without the pruning the same run names it.
+      args.erase(args.end() - 2);
+      tree.setMode("node_modules", 0);
+      const RunResult named = runQryOn(drives, args, options);
+      tree.setMode("node_modules", 0755);
+      EXPECT_EQ(named.err,
+                "ERROR! Directory " + tree.path("node_modules") + " could not be read.\n");
+    }
+  }
 
   // In directories mode a pruned directory is not found either.
   const RunResult dirs = runQryOn(drives, {"C:\\*\\", "/xnode_modules\\,.git\\", "/fh"});
