@@ -90,8 +90,19 @@ void ArgumentList::tokenize(const std::string& text) {
         ++i;
       }
     }
+    if (hostDirectoriesMarked_) {
+      hostDirectories_.push_back(std::move(token));
+      continue;
+    }
+    if (token == "--") {
+      hostDirectoriesMarked_ = true;
+      continue;
+    }
     // Only 126 tokens besides the program path; the rest are dropped.
-    if (static_cast<int>(tokens_.size()) + 1 < kCapacity) tokens_.push_back(std::move(token));
+    if (static_cast<int>(tokens_.size()) + 1 < kCapacity)
+      tokens_.push_back(std::move(token));
+    else
+      ++droppedTokens_;
   }
 }
 

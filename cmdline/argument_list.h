@@ -4,7 +4,8 @@
 // parameter prompt), splits the text into tokens with the program's own
 // quoting rules, and answers two questions for the option parser and the
 // filter switches: the next switch with a given letter (and its value), and
-// the next token that is not a switch.
+// the next token that is not a switch. Words after a "--" word are host
+// directories, kept apart from both.
 //
 // Scans share one cursor, so each query finishes before the next begins.
 #pragma once
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cmdline/warnings.h"
 
 class ArgumentList {
  public:
@@ -43,6 +46,19 @@ class ArgumentList {
   // Every token that is not a switch, in token order.
   std::vector<std::string> nameArguments();
 
+  // The words after a "--" word: host directories to search, never read
+  // as switches or names (a host path begins with '/').
+  const std::vector<std::string>& hostDirectories() const { return hostDirectories_; }
+  // Whether a "--" word was given at all.
+  bool hostDirectoriesMarked() const { return hostDirectoriesMarked_; }
+
+  // What the parsers did not read, for the run to print.
+  Warnings& warnings() { return warnings_; }
+  const Warnings& warnings() const { return warnings_; }
+
+  // Words beyond the token table's capacity, which were not read.
+  int droppedTokens() const { return droppedTokens_; }
+
   int tokenCount() const { return static_cast<int>(tokens_.size()); }
   // Token i (0 is the program path); for tests and diagnostics.
   const std::string& token(int i) const { return tokens_[static_cast<std::size_t>(i)]; }
@@ -65,6 +81,10 @@ class ArgumentList {
   std::optional<std::string> scan();
 
   std::vector<std::string> tokens_;
+  std::vector<std::string> hostDirectories_;
+  bool hostDirectoriesMarked_ = false;
+  int droppedTokens_ = 0;
+  Warnings warnings_;
   int cursor_ = 0;
   char wantedLetter_ = 0;
   bool caseSensitive_ = false;

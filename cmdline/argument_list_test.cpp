@@ -52,6 +52,8 @@ TEST(ArgumentList, KeepsAtMost126Tokens) {
   auto args = make("", tail.c_str());
   EXPECT_EQ(args.tokenCount(), 127);
   EXPECT_EQ(args.token(126), "t125");
+  // The run warns of these.
+  EXPECT_EQ(args.droppedTokens(), 4);
 }
 
 TEST(ArgumentList, SwitchScans) {
@@ -117,6 +119,26 @@ TEST(ArgumentList, CommandTailRebuiltFromArgv) {
   auto args = make("", ArgumentList::commandTailFromArgv(6, argv).c_str());
   EXPECT_EQ(tokensOf(args),
             (std::vector<std::string>{"C:\\*.TXT", "my file", "/ex", "a\tb"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArgumentList, WordsAfterADoubleDashAreHostDirectoriesNeverSwitchesOrNames) {
+  ArgumentList args = make("/s1K-", "*.md /fh -- /root/notes /etc \"my dir\" --");
+  EXPECT_TRUE(args.hostDirectoriesMarked());
+  EXPECT_EQ(args.hostDirectories(),
+            (std::vector<std::string>{"/root/notes", "/etc", "my dir", "--"}));
+  // "/root/notes" and "/etc" would otherwise be /r and /e.
+  EXPECT_FALSE(args.hasSwitch('r'));
+  EXPECT_FALSE(args.hasSwitch('e'));
+  EXPECT_EQ(args.nameArguments(), std::vector<std::string>{"*.md"});
+  EXPECT_EQ(args.switchValue('s'), "1K-");
+
+  ArgumentList plain = make("", "*.md /fh");
+  EXPECT_FALSE(plain.hostDirectoriesMarked());
+  EXPECT_TRUE(plain.hostDirectories().empty());
 }
 
 }  // namespace

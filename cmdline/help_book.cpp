@@ -322,7 +322,8 @@ const char kPageXText[] =
     "   /x*.[o,a] or /x*ZIP*.[COM,EXE]); a file matching any of them is left\n"
     "   out.  Case does not matter.  /x alone leaves out *.[EXE,COM,DLL,DRV,\n"
     "   OVY,OBJ,GIF,BMP,ZIP,LZH,ARJ,ARC,ZOO].  Several /x switches leave out\n"
-    "   only the names that match every one of them.\n";
+    "   only the names that match every one of them.  A mask that ends in '\\'\n"
+    "   leaves out whole directories, never entered (/xnode_modules\\,.git\\).\n";
 
 const char kPageZText[] =
     "/z[.][ArcExtList] - Search inside archive files.\n"

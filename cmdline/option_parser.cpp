@@ -10,10 +10,13 @@
 #include "cmdline/argument_list.h"
 #include "cmdline/filter_switches.h"
 #include "cmdline/settings.h"
+#include "core/path.h"
 #include "core/text.h"
 #include "driver/search_criteria.h"
 #include "filters/name_filter.h"
 #include "platform/clock.h"
+#include "platform/drives.h"
+#include "platform/file_system.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -41,6 +44,17 @@ char first(std::string_view value) { return at(value, 0); }
 
 bool has(std::string_view value, char c) { return value.find(c) != std::string_view::npos; }
 
+// The switch word as the warnings quote it.
+std::string switchWord(char letter, std::string_view value) {
+  return "/" + std::string(1, letter) + std::string(value);
+}
+
+// Every letter a step of the parser asks for; the filter switches' letters
+// included.
+constexpr std::string_view kKnownLetters = "?`:BRFEHQVPG1Z$DTASX!";
+
+bool isKnownLetter(char c) { return has(kKnownLetters, upperAscii(c)); }
+
 }  // namespace
 
 OptionParser::OptionParser(ArgumentList& arguments, Settings& settings, SearchFlags& flags,
@@ -66,7 +80,11 @@ bool OptionParser::parse() {
   }
 
   s.startTime = platform::clock().now();
-  if (args_.hasSwitch('`')) s.showOverlayUse = true;
+  checkHostPaths();
+  for (const std::string& v : args_.switchValues('`')) {
+    warnUnread('`', v, 0);
+    s.showOverlayUse = true;
+  }
 
   parseDriveSettings();
   parseBeep();
@@ -83,7 +101,112 @@ bool OptionParser::parse() {
   const std::string exclusionDescription = buildFilterSwitches();
   parseInterrupts();
   applyPagingRule();
-  return parseNameArgument(exclusionDescription);
+  const bool named = parseNameArgument(exclusionDescription);
+  checkWords();
+  return named;
+}
+
+void OptionParser::warnUnknownLetters(char letter, std::string_view value,
+                                      std::string_view known) {
+  std::string unknown;
+  for (char c : value)
+    if (!has(known, upperAscii(c)) && !has(unknown, c)) unknown.push_back(c);
+  if (unknown.empty()) return;
+  const std::string word = switchWord(letter, value);
+  args_.warnings().add(word, "In " + quoted(word) + " the letter" +
+                                 (unknown.size() > 1 ? "s " : " ") + quoted(unknown) +
+                                 (unknown.size() > 1 ? " are" : " is") +
+                                 " not known and ignored.");
+}
+
+void OptionParser::warnUnread(char letter, std::string_view value, std::size_t readLength) {
+  if (readLength >= value.size()) return;
+  const std::string word = switchWord(letter, value);
+  args_.warnings().add(word, "In " + quoted(word) + " " + quoted(value.substr(readLength)) +
+                                 " was not read.");
+}
+
+void OptionParser::warnNumber(char letter, std::string_view value) {
+  const std::size_t length = numberLength(value);
+  if (length == 0) {
+    const std::string word = switchWord(letter, value);
+    args_.warnings().add(word, "In " + quoted(word) + " " + quoted(value) +
+                                   " holds no number and was read as 0.");
+    return;
+  }
+  warnUnread(letter, value, length);
+}
+
+void OptionParser::checkHostPaths() {
+  // The file part of the name, for the form that searches a directory.
+  std::string mask = "*";
+  if (auto name = args_.nameArgument()) {
+    std::string part = namePart(*name);
+    if (!part.empty()) mask = part;
+  }
+  for (int i = 1; i < args_.tokenCount(); ++i) {
+    const std::string& word = args_.token(i);
+    // A host path the shell handed over ("/tmp/proj", "~" as "/root") is
+    // read as a switch, which the user hardly meant. Said once for the
+    // word: what its letter made of the rest is beside the point.
+    if (word.size() <= 2 || word[0] != '/' || !platform::pathExists(word)) continue;
+    std::string form;
+    if (platform::isDirectory(word)) {
+      const std::string program = platform::toProgramPath(platform::realPath(word));
+      if (!program.empty())
+        form = "write " + quoted(withTrailingBackslash(program) + mask) + " or ";
+    }
+    args_.warnings().addAndSilence(word, quoted(word) + " was read as the switch /" +
+                                             std::string(1, word[1]) +
+                                             ", not as a path; to search it, " + form +
+                                             "put it after \"--\".");
+  }
+}
+
+void OptionParser::checkWords() {
+  Warnings& warnings = args_.warnings();
+  for (int i = 1; i < args_.tokenCount(); ++i) {
+    const std::string& word = args_.token(i);
+    if (word.empty() || (word[0] != '/' && word[0] != '-')) continue;
+    if (word.size() < 2) {
+      warnings.add(word, "The switch " + quoted(word) + " has no letter and was ignored.");
+    } else if (!isKnownLetter(word[1])) {
+      warnings.add(word, "The switch " + quoted(word) + " is not known and was ignored.");
+    }
+  }
+  if (args_.droppedTokens() > 0)
+    warnings.add("", "Only " + std::to_string(ArgumentList::kCapacity - 2) + " words are read; " +
+                         std::to_string(args_.droppedTokens()) +
+                         " more were ignored (a mask the shell expanded? quote it).");
+  const std::vector<std::string> names = args_.nameArguments();
+  if (args_.hostDirectoriesMarked() && args_.hostDirectories().empty())
+    warnings.add("--", "No directory follows \"--\"; it was ignored.");
+  if (!args_.hostDirectories().empty() && !names.empty() &&
+      (!drivePart(names[0]).empty() || !dirPart(names[0]).empty()))
+    warnings.add(names[0], "With directories after \"--\" only the mask of " +
+                               quoted(names[0]) + " is used, not its drive and path.");
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    std::string alternatives = "*.[c,md]";
+    // Masks of the form *.EXT combine into one set of alternatives.
+    bool extensionsOnly = true;
+    std::string extensions;
+    for (const std::string& n : names) {
+      const std::string part = namePart(n);
+      if (!part.starts_with("*.") || part.find_first_of("*?[],/", 2) != std::string::npos) {
+        extensionsOnly = false;
+        break;
+      }
+      if (!extensions.empty()) extensions += ",";
+      extensions += part.substr(2);
+    }
+    if (extensionsOnly) alternatives = "*.[" + extensions + "]";
+    warnings.add(names[i], "The name " + quoted(names[i]) + " is ANDed with " +
+                               quoted(names[0]) +
+                               ": only files matching both are found. For either one, " +
+                               "give one name with alternatives, such as " +
+                               quoted(alternatives) + ", and quote it so the shell " +
+                               "does not expand it.");
+  }
 }
 
 void OptionParser::parseDriveSettings() {
@@ -98,6 +221,7 @@ void OptionParser::parseDriveSettings() {
       s.wildFloppy = false;
       continue;
     }
+    const std::string typed = v;
     toUpperAscii(v);
     if (first(v) == '*') {
       s.wildcardDriveList = v.substr(1);
@@ -106,6 +230,7 @@ void OptionParser::parseDriveSettings() {
       s.defaultDriveList = v.substr(1);
       s.defaultDriveListSet = !s.defaultDriveList.empty();
     } else {
+      warnUnknownLetters(':', typed, "!CFNRS");
       const bool on = first(v) != '!';
       for (char c : v) {
         switch (c) {
@@ -128,6 +253,7 @@ void OptionParser::parseBeep() {
       s.beepDone = s.beepPrompt = s.beepFound = s.beepError = true;
       continue;
     }
+    warnUnknownLetters('b', v, "FPDE");
     toUpperAscii(v);
     s.beepFound = has(v, 'F');
     s.beepPrompt = has(v, 'P');
@@ -138,17 +264,43 @@ void OptionParser::parseBeep() {
 
 void OptionParser::parseRecursion() {
   SearchFlags& f = flags_;
-  const std::size_t count = args_.switchValues('r').size();
-  if (count % 2 == 1) f.recursive = !f.recursive;
+  const std::vector<std::string> values = args_.switchValues('r');
+  for (const std::string& v : values) warnUnread('r', v, 0);
+  if (values.size() % 2 == 1) f.recursive = !f.recursive;
 }
 
 void OptionParser::parseFormat() {
   Settings& s = settings_;
   // The first /f given alone ends the reading of /f: later ones are ignored.
+  bool ended = false;
   for (std::string& v : args_.switchValues('f')) {
-    if (v.empty()) break;
+    if (ended) {
+      const std::string word = switchWord('f', v);
+      args_.warnings().add(word, quoted(word) + " was not read: an earlier \"/f\" alone ends " +
+                                     "the reading of /f.");
+      continue;
+    }
+    if (v.empty()) {
+      ended = true;
+      continue;
+    }
+    const std::string raw = v;
     toUpperAscii(v);
     const char kind = first(v);
+    if (kind == 'S' || kind == 'M') {
+      const std::string_view known = kind == 'S' ? "!." : "!PS";
+      if (v.size() > 1 && !has(known, v[1]))
+        warnUnknownLetters('f', raw, std::string("SM") + std::string(known));
+      else
+        warnUnread('f', raw, 2);
+    } else if (kind == 'H' || kind == '0') {
+      warnUnread('f', raw, 1);
+    } else if (kind != 'B' && kind != 'C' && kind != 'P' && kind != ',') {
+      const std::string word = switchWord('f', raw);
+      args_.warnings().add(word, "In " + quoted(word) + " the layout " +
+                                     quoted(raw.substr(0, 1)) +
+                                     " is not known; the column layout is used.");
+    }
     if (kind == 'S') {
       switch (at(v, 1)) {
         case '!': s.showSummary = false; break;
@@ -206,6 +358,11 @@ void OptionParser::setHostPathLayout(char kind) {
 void OptionParser::parseExecute() {
   Settings& s = settings_;
   // Only the first /e counts: one in the option variable wins.
+  const std::vector<std::string> all = args_.switchValues('e');
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    const std::string word = switchWord('e', all[i]);
+    args_.warnings().add(word, quoted(word) + " was not read: only the first /e counts.");
+  }
   const std::optional<std::string> v = args_.switchValue('e');
   if (!v) return;
   s.executeCommands = true;
@@ -221,6 +378,7 @@ void OptionParser::parseExecute() {
 void OptionParser::parseHidden() {
   SearchFlags& f = flags_;
   for (const std::string& v : args_.switchValues('h')) {
+    warnUnread('h', v, first(v) == '.' ? 1 : 0);
     if (first(v) == '.') {
       f.onlyHiddenDirectories = true;
       f.searchHiddenDirectories = true;
@@ -238,6 +396,7 @@ void OptionParser::parseQuiet() {
       s.showExecuting = s.showFiles = s.showMeter = s.showSummary = s.showTitle = false;
       continue;
     }
+    warnUnknownLetters('q', v, "FMST");
     toUpperAscii(v);
     s.showExecuting = s.confirmCommands;
     s.showFiles = has(v, 'F');
@@ -256,6 +415,10 @@ void OptionParser::parseVideoLines() {
       lines = terminal_.screenRows() > 25 ? 25 : 50;
       continue;
     }
+    if (has("245", first(v)))
+      warnUnread('v', v, 1);
+    else
+      warnUnknownLetters('v', v.substr(0, 1), "245");
     switch (first(v)) {
       case '2': lines = 25; break;
       case '4': lines = 43; break;
@@ -270,6 +433,10 @@ void OptionParser::parseVideoLines() {
 void OptionParser::parsePause() {
   Settings& s = settings_;
   for (std::string& v : args_.switchValues('p')) {
+    if (upperAscii(first(v)) == 'D')
+      warnUnread('p', v, 1);
+    else if (!v.empty())
+      warnNumber('p', v);
     toUpperAscii(v);
     if (first(v) == 'D') {
       s.waitAtExit = !s.waitAtExit;
@@ -291,6 +458,7 @@ void OptionParser::parseGoto() {
       s.gotoMode = !s.gotoMode;
       s.gotoNth = 0;
     } else {
+      warnNumber('g', v);
       s.gotoMode = true;
       s.gotoNth = leadingNumber(v);
     }
@@ -309,6 +477,7 @@ void OptionParser::parseOneMatch() {
       s.findOneOnly = true;
       continue;
     }
+    warnUnknownLetters('1', v, ":CRZ");
     toUpperAscii(v);
     s.onePerSet = true;
     s.onePerDrive = has(v, ':');
@@ -382,6 +551,7 @@ void OptionParser::parseInterrupts() {
       s.interruptsAllowed = false;
       continue;
     }
+    warnUnknownLetters('!', v, "IQSG");
     toUpperAscii(v);
     s.interruptsAllowed = !has(v, 'I');
     s.quitKeyAllowed = !has(v, 'Q');
@@ -425,5 +595,12 @@ bool OptionParser::parseNameArgument(std::string_view exclusionDescription) {
     criteria_.addList(name.list());
   if (!exclusionDescription.empty())
     s.nameDescription += "\n" + std::string(exclusionDescription);
+  if (s.showSummary && !f.prunedDirectories.empty()) {
+    if (exclusionDescription.empty()) s.nameDescription += "\n";
+    std::string pruned = "  Pruned: ";
+    for (std::size_t i = 0; i < f.prunedDirectories.size(); ++i)
+      pruned += (i == 0 ? "" : " | ") + f.prunedDirectories[i] + "\\";
+    s.nameDescription += pruned + "\n";
+  }
   return true;
 }

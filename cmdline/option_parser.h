@@ -71,6 +71,18 @@ class OptionParser {
   void parseInterrupts();
   void applyPagingRule();
   bool parseNameArgument(std::string_view exclusionDescription);
+  // Warnings for words no step reads as they look: unknown switch letters,
+  // switch words that name host paths, a "--" without directories, and
+  // second names (which are ANDed).
+  void checkWords();
+  // Warnings for switch words that name existing host paths; made before
+  // the switches are read, so they replace what the letters would say.
+  void checkHostPaths();
+  // Warnings about one switch value: letters outside known, text behind the
+  // first readLength characters, a number that is missing or has a rest.
+  void warnUnknownLetters(char letter, std::string_view value, std::string_view known);
+  void warnUnread(char letter, std::string_view value, std::size_t readLength);
+  void warnNumber(char letter, std::string_view value);
 
   ArgumentList& args_;
   Settings& settings_;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <string>
 
@@ -102,4 +103,8 @@ struct SearchFlags {
   // soon as any filter beyond a plain name mask is in force.
   bool acceptAll = true;
   std::string archiveExtensions;
+  // Name masks (upper case) of directories the walk leaves out with all
+  // below them: never entered, listed or counted (/x alternatives that end
+  // in a backslash).
+  std::vector<std::string> prunedDirectories;
 };

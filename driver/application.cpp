@@ -12,6 +12,7 @@
 #include "driver/keys.h"
 #include "filters/scan_ahead.h"
 #include "driver/progress_sink.h"
+#include "driver/unscanned_names.h"
 #include "filters/or_string.h"
 #include "output/console.h"
 #include "platform/break_signal.h"
@@ -43,7 +44,8 @@ Application::Application(int argc, const char* const* argv,
   platform::installBreakHandler();
   progressSink_ =
       std::make_unique<ProgressSink>(stats_, settings_, meter_, [this] { return keys_.check(); });
-  criteria_.setScanObserver(progressSink_.get());
+  unscannedNames_ = std::make_unique<UnscannedNames>(*progressSink_, settings_, meter_);
+  criteria_.setScanObserver(unscannedNames_.get());
   if (!nameArgument() && !hasSwitch('?')) askForParameters();
   OptionParser parser(*this, settings_, flags_, criteria_);
   try {
@@ -117,6 +119,9 @@ void Application::rejectAlternatives(std::string_view pattern) {
 
 void Application::rejectOptions() {
   showHelp(title(), versionString(), baseName(), settings_);
+  // Said last, where it is seen: often the reason no name was found is a
+  // word read as a switch ("~" as "/root").
+  printErr(warnings().text());
   exitBase_ = 200;
   exitAdd_ = 3;
   platform::flushOut();

@@ -27,6 +27,7 @@
 #include "output/meter.h"
 
 class ProgressSink;
+class UnscannedNames;
 class ScanAhead;
 
 class Application : public ArgumentList, private SearchReceiver {
@@ -54,6 +55,12 @@ class Application : public ArgumentList, private SearchReceiver {
   // The run, from the name argument to the final actions.
   void prepareStart(std::string& driveSpec, std::string& startPath);
   void driveLoop(const DriveSelection& selection);
+  // The search of the host directories given after "--".
+  void hostDirectoryLoop();
+  void finishDirectoryCounts();
+  // True, with the error line, when the start is relative to a working
+  // directory that no drive holds.
+  bool workingDirectoryLost(const std::string& driveList, const std::string& startPath);
   void finalActions();
   void goToLastFound();
   // Starts the content-scan workers when the criteria scan contents.
@@ -65,6 +72,11 @@ class Application : public ArgumentList, private SearchReceiver {
   // Output that can no longer be written ends the walk at once: what
   // follows would be lost.
   bool outputLost();
+  // /fh or /f0: lines for other programs; standard error stays quiet but
+  // for what could not be searched.
+  bool hostPathLayout() const {
+    return settings_.formatType == 'H' || settings_.formatType == '0';
+  }
 
   int onEvent(int kind, FoundItem& item) override;
   int onFound(FoundItem& item) override;
@@ -83,6 +95,7 @@ class Application : public ArgumentList, private SearchReceiver {
   CommandRunner runner_;
   FileCommand command_{settings_, lines_, keys_, meter_, runner_};
   std::unique_ptr<ProgressSink> progressSink_;
+  std::unique_ptr<UnscannedNames> unscannedNames_;
   std::unique_ptr<ScanAhead> scanAhead_;
   bool inert_ = false;  // set while being taken apart: events are ignored
   int exitBase_ = 0;

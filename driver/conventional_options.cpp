@@ -10,7 +10,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: qry [DRIVE:][PATH\\]NAMEMASK[\\] [switches]\n"
+    "Usage: qry [DRIVE:][PATH\\]NAMEMASK[\\] [switches] [-- HOSTDIR...]\n"
     "       qry --help | -h | --version\n"
     "\n"
     "Finds the files whose names match NAMEMASK in PATH and below, on each\n"
@@ -18,7 +18,8 @@ const char kUsage[] =
     "directories named in QRYDRIVES (\"C:=/;D:=/home/me\"; default C:=/).\n"
     "'\\' separates directories; '/' separates alternatives (\"*.c/*.h\").\n"
     "Without a PATH the search starts at the drive's root; .\\ is the\n"
-    "working directory.  Switches begin with '/' or '-'; quote arguments.\n"
+    "working directory; HOSTDIRs after -- are searched instead of PATH.\n"
+    "Switches begin with '/' or '-'; quote arguments.\n"
     "\n"
     "  /$TEXT    files containing TEXT        /aMASK  attributes (HSRAD)\n"
     "  /sRANGE   size (/s10K-1M)              /dRANGE date (/d7T- last 7 days)\n"

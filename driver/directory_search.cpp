@@ -57,6 +57,8 @@ bool DirectorySearch::searchTree(std::string_view path) {
   stack_.clear();
   firstOpen_ = 0;
   dropUpcoming();
+  pruned_.clear();
+  for (const std::string& pattern : flags_.prunedDirectories) pruned_.emplace_back(pattern);
   // Listing ahead only where every directory entered has its files listed
   // the same way, so that the files offered are the ones judged.
   listAhead_ = scanAhead != nullptr && flags_.recursive && directoryTestOff &&
@@ -65,12 +67,14 @@ bool DirectorySearch::searchTree(std::string_view path) {
   stack_.emplace_back();
   Frame& first = stack_.back();
   first.serial = nextSerial_++;
-  if (!first.listing.open(hostPath_) && !platform::isDirectory(hostPath_)) {
+  const bool readable = first.listing.open(hostPath_);
+  if (!readable && !platform::isDirectory(hostPath_)) {
     stack_.clear();
     return false;
   }
   first.programLength = programPath_.size();
   first.hostLength = hostPath_.size();
+  if (!readable) reportUnreadable();
   const std::string maskText(mask);
   enter(first, maskText);
   while (!stack_.empty()) {
@@ -118,6 +122,7 @@ bool DirectorySearch::descendable(const platform::DirectoryListing& listing,
   if (!(entry.attributes & platform::kAttrDirectory)) return false;
   if (!platform::attributesWanted(entry.attributes, kDirectoryAndHidden)) return false;
   if (entry.noDescend) return false;
+  if (isPruned(entry)) return false;
   if (!flags_.searchHiddenDirectories) {
     // Without hidden directories only plain directories are entered, so
     // a read-only one is skipped too; that needs the entry's mode.
@@ -155,8 +160,9 @@ bool DirectorySearch::descendNext(const std::string& mask) {
       upcoming_.pop_front();
     } else {
       dropUpcoming();
-      child.listing.openChild(listing, entry.name, hostPath_);
+      const bool readable = child.listing.openChild(listing, entry.name, hostPath_);
       child.serial = nextSerial_++;
+      if (!readable) reportUnreadable();
     }
     child.programLength = programPath_.size();
     child.hostLength = hostPath_.size();
@@ -206,6 +212,7 @@ void DirectorySearch::listingPass(Frame& frame, const std::string& mask, bool /*
   auto listed = [&](const platform::DirEntry& entry) {
     if (!platform::attributesWanted(entry.attributes, wanted)) return false;
     if (listDirectories && !(entry.attributes & platform::kAttrDirectory)) return false;
+    if (listDirectories && isPruned(entry)) return false;
     return matchAll || matchFileName(maskPattern_, entry.name);
   };
   // Only regular files are scanned ahead; anything else (links included)
@@ -336,6 +343,18 @@ void DirectorySearch::dropUpcoming() {
   upcoming_.clear();
   pathAhead_.clear();
   blockedAhead_ = false;
+}
+
+void DirectorySearch::reportUnreadable() {
+  item_.directoryPath = programPath_;
+  item_.hostDirectory = hostPath_;
+  if (receiver_.onEvent(kEventUnreadable, item_) != 0) stop = true;
+}
+
+bool DirectorySearch::isPruned(const platform::DirEntry& entry) const {
+  return std::any_of(pruned_.begin(), pruned_.end(), [&](const WildString& pattern) {
+    return matchFileName(pattern, entry.name);
+  });
 }
 
 void DirectorySearch::archivePass(platform::DirectoryListing& listing) {

@@ -40,6 +40,9 @@ struct SearchFlags;
 constexpr int kEventRejected = 1;
 constexpr int kEventDirectory = 4;
 constexpr int kEventArchive = 16;
+// A directory whose entries could not be read (the item's hostDirectory
+// names it); it is walked as an empty one.
+constexpr int kEventUnreadable = 32;
 
 class SearchReceiver {
  public:
@@ -139,6 +142,11 @@ class DirectorySearch {
   void dropUpcoming();
   void archivePass(platform::DirectoryListing& listing);
   bool inHiddenDirectory() const;
+  // A directory the run leaves out with all below it (/x...\).
+  bool isPruned(const platform::DirEntry& entry) const;
+  // Tells the receiver that the directory at the current paths could not
+  // be read.
+  void reportUnreadable();
 
   std::vector<Frame> stack_;
   // Frames below this index have released their descriptors.
@@ -154,6 +162,7 @@ class DirectorySearch {
   SearchFlags& flags_;
   FoundItem item_;
   WildString maskPattern_;
+  std::vector<WildString> pruned_;
   std::unique_ptr<ArchiveReader> reader_;
 
   // Listing ahead: whether this walk does it, the directories listed ahead

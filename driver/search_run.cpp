@@ -118,25 +118,104 @@ void Application::run() {
   meter_.hideCursor();
   // Keys typed during the search are read one by one and not echoed.
   platform::enterKeyMode();
-  if (s.showTitle) showTitleBanner();
+  if (s.showTitle && !hostPathLayout()) showTitleBanner();
+  printErr(warnings().text());
   warnOfSlashInName(nameArgument().value_or(""));
   state.homeDirectory = normalized(".");
   const bool recursiveAtStart = flags_.recursive;
 
-  std::string driveSpec;
-  std::string startPath;
-  prepareStart(driveSpec, startPath);
-  platform::setListingNeedsDetails(listingNeedsDetails());
-
-  DriveSelection selection = selectDrives(driveSpec, startPath, recursiveAtStart, settings_, state.coveredDrives);
-  startScanAhead();
-  driveLoop(selection);
-  stopScanAhead();
+  if (hostDirectoriesMarked() && !hostDirectories().empty()) {
+    platform::setListingNeedsDetails(listingNeedsDetails());
+    startScanAhead();
+    hostDirectoryLoop();
+    stopScanAhead();
+  } else {
+    std::string driveSpec;
+    std::string startPath;
+    prepareStart(driveSpec, startPath);
+    platform::setListingNeedsDetails(listingNeedsDetails());
+    DriveSelection selection =
+        selectDrives(driveSpec, startPath, recursiveAtStart, settings_, state.coveredDrives);
+    if (workingDirectoryLost(selection.driveList, startPath)) {
+      state.runFailed = true;
+    } else {
+      startScanAhead();
+      driveLoop(selection);
+      stopScanAhead();
+    }
+  }
 
   dropTrailingComma(state.searchedDrives);
   dropTrailingComma(state.inaccessibleDrives);
   dropTrailingComma(state.coveredDrives);
   finalActions();
+}
+
+// A start relative to the current directory of the current drive means the
+// working directory; when no drive holds it, the current directory is only a
+// stand-in (the root of the lowest drive), and searching that instead would
+// answer a question nobody asked.
+bool Application::workingDirectoryLost(const std::string& driveList,
+                                       const std::string& startPath) {
+  if (startPath.starts_with('\\')) return false;
+  if (driveList.find(platform::currentDrive()) == std::string::npos) return false;
+  const std::string cwd = platform::hostWorkingDirectory();
+  if (!platform::toProgramPath(cwd).empty()) return false;
+  printErr("ERROR! The working directory " + cwd +
+           " is on no drive, so a start relative to it names nothing to search. Name the " +
+           "directory with its drive, put it after \"--\", or map it in QRYDRIVES.\n");
+  return true;
+}
+
+// Host directories given after "--": each is searched as the start
+// directory on the drive that holds it, with the name's mask and every
+// filter; the name argument's drive and path play no part.
+void Application::hostDirectoryLoop() {
+  Settings& s = settings_;
+  RunState& state = state_;
+  bool anyStart = false;
+  for (const std::string& directory : hostDirectories()) {
+    if (state.stopDrive) break;
+    const std::string host = platform::realPath(directory);
+    if (host.empty() || !platform::isDirectory(host)) {
+      printErr("ERROR! Directory " + directory + " not found.\n");
+      continue;
+    }
+    const std::string program = platform::toProgramPath(host);
+    if (program.empty()) {
+      printErr("ERROR! Directory " + directory + " is on no drive of QRYDRIVES.\n");
+      continue;
+    }
+    const char letter = upperAscii(program[0]);
+    const std::string spec{letter, ':'};
+    stats_.foundInDrive = 0;
+    if (s.showSummary) stats_.clusterSize = platform::allocationUnit(letter);
+    if (!search_.searchTree(withTrailingBackslash(program) + s.searchMask)) {
+      printErr("ERROR! Directory " + directory + " could not be read.\n");
+      continue;
+    }
+    if (!anyStart) {
+      std::string spelled = search_.startDirectory().substr(2);
+      if (spelled.size() > 1) spelled.pop_back();
+      state.startDirectory = spelled == "\\" ? "" : spelled;
+    }
+    anyStart = true;
+    if (state.skipDrive) {
+      state.skipDrive = false;
+      state.stopDrive = false;
+    }
+    if (state.searchedDrives.find(spec + ",") == std::string::npos)
+      state.searchedDrives += spec + ",";
+  }
+  if (!anyStart) state.runFailed = true;
+  finishDirectoryCounts();
+}
+
+void Application::finishDirectoryCounts() {
+  RunStatistics& stats = stats_;
+  if (stats.itemsFound > stats.foundAtLastDirectory) ++stats.directoriesWithMatches;
+  if (stats.itemsFoundInArchives > stats.foundInArchivesAtLastCheck)
+    ++stats.archivesWithMatches;
 }
 
 // Content scans run ahead on worker threads, but not for a run that executes
@@ -165,18 +244,20 @@ void Application::stopScanAhead() {
 void Application::driveLoop(const DriveSelection& selection) {
   Settings& s = settings_;
   RunState& state = state_;
-  RunStatistics& stats = stats_;
   const std::string& list = selection.driveList;
   bool anyStart = false;
   bool startSpelled = false;
   for (std::size_t i = 0; i < list.size() && !state.stopDrive; ++i) {
     const char letter = list[i];
     const std::string spec{letter, ':'};
-    stats.foundInDrive = 0;
-    if (s.showSummary) stats.clusterSize = platform::allocationUnit(letter);
+    stats_.foundInDrive = 0;
+    if (s.showSummary) stats_.clusterSize = platform::allocationUnit(letter);
     const DriveItem* item = selection.item(letter);
     if (item == nullptr || !platform::driveExists(letter)) {
       state.inaccessibleDrives += spec + ",";
+      // Named on standard error too: a quiet layout prints no summary, and
+      // a failed run must say why.
+      printErr("ERROR! Drive " + spec + " could not be accessed.\n");
       continue;
     }
     // An absolute start path keeps its backslash, so only ".\" and "..\"
@@ -203,9 +284,7 @@ void Application::driveLoop(const DriveSelection& selection) {
     state.searchedDrives += spec + ",";
   }
   if (!anyStart && !list.empty()) state.runFailed = true;
-  if (stats.itemsFound > stats.foundAtLastDirectory) ++stats.directoriesWithMatches;
-  if (stats.itemsFoundInArchives > stats.foundInArchivesAtLastCheck)
-    ++stats.archivesWithMatches;
+  finishDirectoryCounts();
 }
 
 int Application::onEvent(int kind, FoundItem& item) {
@@ -215,6 +294,14 @@ int Application::onEvent(int kind, FoundItem& item) {
   RunStatistics& stats = stats_;
   keys_.check();
   if (outputLost()) return 1;
+  if (kind == kEventUnreadable) {
+    // A pipeline reads no summary: what was left out is named here.
+    if (hostPathLayout()) {
+      if (s.showMeter) meter_.clear();
+      printErr("ERROR! Directory " + item.hostDirectory + " could not be read.\n");
+    }
+    return state.stopDrive ? 1 : 0;
+  }
   if (kind == kEventDirectory) {
     state.insideArchive = false;
     if (s.showMeter) meter_.show(item.directoryPath);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "cmdline/warnings.h"
 #include "core/found_item.h"
 #include "platform/attributes.h"
 
@@ -46,6 +47,14 @@ void AttributeFilter::parseElement(const std::string& element, std::string& elem
     text.remove_suffix(1);
     mask = 0xFF;
   }
+  std::string unknown;
+  for (char c : text)
+    if (c != '!' && std::string_view("RHSLDA").find(c) == std::string_view::npos &&
+        unknown.find(c) == std::string::npos)
+      unknown.push_back(c);
+  if (!unknown.empty())
+    warn("the letter" + std::string(unknown.size() > 1 ? "s " : " ") + quoted(unknown) +
+         (unknown.size() > 1 ? " are" : " is") + " not known and ignored.");
   std::uint8_t value = 0;
   bool pendingNot = false;
   for (std::size_t i = 0; i < text.size(); ++i) {

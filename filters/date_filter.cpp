@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmdline/warnings.h"
 #include "core/found_item.h"
 #include "core/text.h"
 #include "platform/clock.h"
@@ -133,6 +134,7 @@ DateFilter::Bound DateFilter::readBound(std::string_view text) const {
   if (text.length() >= 2) {
     for (int i = 0; i < kWeekdays; ++i) {
       if (text[0] == kWeekdayNames[i][0] && text[1] == kWeekdayNames[i][1]) {
+        if (text.size() > 2) warn(quoted(text.substr(2)) + " was not read.");
         bound.weekday = true;
         bound.value = static_cast<std::uint16_t>(i + 1);
         bound.text = text;
@@ -144,12 +146,16 @@ DateFilter::Bound DateFilter::readBound(std::string_view text) const {
   const bool relative = !bound.text.empty();
   if (!relative) bound.text = completeDate(text);
   convertDate(bound.text, relative, bound);
+  if (!relative) checkDate(bound.text);
   return bound;
 }
 
 std::string DateFilter::relativeDate(std::string_view text) const {
   const std::size_t at = text.find(kRelative);
   if (at == std::string_view::npos) return "";
+  const std::string_view count = at == 0 ? text.substr(1) : text.substr(0, at);
+  if (!count.empty()) checkNumber(count, "0 days (today)");
+  if (at != 0 && at + 1 < text.size()) warn(quoted(text.substr(at + 1)) + " was not read.");
   // Bound the count before negating it: the most negative long has no
   // positive counterpart.
   long days = std::clamp(at == 0 ? readLong(text.substr(1)) : readLong(text.substr(0, at)),
@@ -248,6 +254,39 @@ void DateFilter::convertDate(std::string_view written, bool yearFrom1900, Bound&
     year -= kFirstYear;
   }
   bound.value = static_cast<std::uint16_t>((month & 15) * 32 + (day & 31) + (year & 127) * 512);
+}
+
+void DateFilter::checkDate(std::string_view written) const {
+  const std::size_t first = written.find(kSeparator);
+  const std::size_t last = written.rfind(kSeparator);
+  const std::string_view parts[] = {written.substr(0, first),
+                                    written.substr(first + 1, last - first - 1),
+                                    written.substr(last + 1)};
+  const char current[] = {kCurrentMonth, kCurrentDay, kCurrentYear};
+  const long largest[] = {kLastMonth, kLastDay, 0};
+  const char* names[] = {"month", "day", "year"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string_view part = parts[i];
+    if (isLetter(part, kWildcard) || isLetter(part, current[i])) continue;
+    const std::size_t length = numberLength(part);
+    if (length == 0) {
+      warn(quoted(part) + " holds no number: as a " + names[i] +
+           " it makes the date invalid. Dates are written month/day/year.");
+      return;
+    }
+    if (length < part.size()) {
+      warn(quoted(part.substr(length)) +
+           " was not read. Dates are written month/day/year; \"-\" separates the ends of "
+           "a range.");
+      return;
+    }
+    const long n = readLong(part);
+    if (largest[i] != 0 && (n < 1 || n > largest[i])) {
+      warn(quoted(part) + " is no " + names[i] + " (1-" + std::to_string(largest[i]) +
+           "). Dates are written month/day/year.");
+      return;
+    }
+  }
 }
 
 long DateFilter::fullYear(std::string_view text) {

@@ -99,6 +99,9 @@ class DateFilter : public RangeOptionFilter {
   // 2000-2079 and 80-99 1980-1999, three digits count from 1900, four are
   // the year; 0 when the text does not start with a digit.
   static long fullYear(std::string_view text);
+  // Warns of a part of a written month/day/year that is not all read, holds
+  // no number, or lies outside its range.
+  void checkDate(std::string_view written) const;
 
   // The vocabulary of date bounds.
   static constexpr char kSeparator = '/';

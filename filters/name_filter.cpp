@@ -5,6 +5,7 @@
 
 #include "cmdline/argument_list.h"
 #include "cmdline/settings.h"
+#include "cmdline/warnings.h"
 #include "core/found_item.h"
 #include "core/path.h"
 #include "core/text.h"
@@ -73,8 +74,14 @@ std::optional<std::string> NameMaskFilter::readArgument() {
   }
   // The drive and path reach the host, so they keep the case as typed; only
   // the mask is upper-cased (the name test ignores case anyway).
-  settings_.nameArgument = *argument;
   std::string mask(namePart(*argument));
+  // "." and ".." name directories, never masks: ".\" and "." start in the
+  // working directory as ".\*" does, with every name.
+  if (mask == "." || mask == "..") {
+    *argument += '\\';
+    mask.clear();
+  }
+  settings_.nameArgument = *argument;
   toUpperAscii(mask);
   if (mask.empty()) defaultArgument(mask);
   mask_ = WildString(mask);
@@ -118,6 +125,26 @@ ExcludeFilter::ExcludeFilter(ArgumentList& owner, const Settings& settings, Sear
   setTitle("  But not: ");
   setIndent(11);
   list_.negated = true;
+}
+
+void ExcludeFilter::parseElement(const std::string& text, std::string& groupDescription,
+                                 FilterList& groupList) {
+  for (const OrString& alternative : OrString(text).alternatives()) {
+    const std::string& pattern = alternative.text();
+    // "NODE_MODULES\": a directory to leave out with everything below it,
+    // which no test of the names inside it could do as cheaply.
+    if (pattern.size() > 1 && pattern.back() == '\\') {
+      std::string directory = pattern.substr(0, pattern.size() - 1);
+      // Directories are pruned by name wherever they are; a path names none.
+      if (directory.find('\\') != std::string::npos)
+        warn(quoted(pattern) + " holds a path; only a directory name (\"GEN\\\") is pruned.");
+      flags_.prunedDirectories.push_back(std::move(directory));
+      continue;
+    }
+    groupList.addFilter(std::make_unique<NameValueFilter>(WildString(pattern)));
+  }
+  if (describe_ && groupList.count() != 0) describeGroup(groupList, groupDescription);
+  list_.addList(groupList);
 }
 
 void ExcludeFilter::defaultArgument(std::string& argument) {

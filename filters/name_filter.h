@@ -56,7 +56,6 @@ class NameFilter : public OptionFilter {
  protected:
   WildString mask_;
 
- private:
   // Appends the group's alternatives to the switch's description.
   void describeGroup(const FilterList& groupList, std::string& groupDescription);
 };
@@ -84,4 +83,9 @@ class ExcludeFilter : public NameFilter {
   ExcludeFilter(ArgumentList& owner, const Settings& settings, SearchFlags& flags);
 
   void defaultArgument(std::string& argument) override;
+  // As NameFilter's, except that an alternative ending in a backslash
+  // ("NODE_MODULES\") names directories to prune: it goes to the search
+  // flags' prunedDirectories instead of the name test.
+  void parseElement(const std::string& text, std::string& groupDescription,
+                    FilterList& groupList) override;
 };

@@ -5,6 +5,7 @@
 
 #include "cmdline/argument_list.h"
 #include "cmdline/settings.h"
+#include "cmdline/warnings.h"
 #include "core/text.h"
 #include "platform/clock.h"
 
@@ -34,7 +35,20 @@ void OptionFilter::setOccurrences(std::vector<std::string> occurrences) {
 
 std::optional<std::string> OptionFilter::nextOccurrence() {
   if (nextOccurrence_ >= occurrences_.size()) return std::nullopt;
+  currentWord_ = "/" + std::string(1, letter_) + occurrences_[nextOccurrence_];
   return occurrences_[nextOccurrence_++];
+}
+
+void OptionFilter::warn(std::string_view text) const {
+  owner_.warnings().add(currentWord_, "In " + quoted(currentWord_) + " " + std::string(text));
+}
+
+void OptionFilter::checkNumber(std::string_view text, std::string_view readAs) const {
+  const std::size_t length = numberLength(text);
+  if (length == 0)
+    warn(quoted(text) + " holds no number and was read as " + std::string(readAs) + ".");
+  else if (length < text.size())
+    warn(quoted(text.substr(length)) + " was not read.");
 }
 
 std::optional<std::string> OptionFilter::readArgument() {

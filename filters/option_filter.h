@@ -109,6 +109,13 @@ class OptionFilter {
   void setOccurrences(std::vector<std::string> occurrences);
   std::optional<std::string> nextOccurrence();
 
+  // A warning about the occurrence being parsed: "In "/s1MB-" " + text.
+  void warn(std::string_view text) const;
+  // Warnings about a number written in the occurrence: none when all of
+  // text is the number; its unread rest; or, when it holds no digits, that
+  // it was read as readAs.
+  void checkNumber(std::string_view text, std::string_view readAs) const;
+
   // Element filters of the range, attribute and text switches mean that
   // entries must be tested: the search may no longer pass every entry.
   void clearAcceptAll();
@@ -146,6 +153,8 @@ class OptionFilter {
   std::string negationMark_{"!"};
   std::vector<std::string> occurrences_;
   std::size_t nextOccurrence_ = 0;
+  // The occurrence being parsed as typed, with its switch character.
+  std::string currentWord_;
   std::time_t nowSeconds_;
   std::tm now_;
 };

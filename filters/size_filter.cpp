@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "cmdline/warnings.h"
 #include "core/found_item.h"
 
 bool SizeRange::test(const FoundItem& item) { return inRange(item.size); }
@@ -22,6 +23,8 @@ void SizeFilter::parseElement(const std::string& element, std::string& elementDe
   const RangeText range = splitRange(elementText_);
   auto filter = std::make_unique<SizeRange>();
   filter->negated = negate;
+  if (range.hasLower) checkSizeText(range.lowerText, range.hasDash);
+  if (range.hasUpper && range.hasDash) checkSizeText(range.upperText, range.hasDash);
   if (range.hasLower) {
     filter->setLowerLimit(NumValueFilter<std::uint64_t>(sizeValue(range.lowerText)));
     filter->hasLower = true;
@@ -31,6 +34,23 @@ void SizeFilter::parseElement(const std::string& element, std::string& elementDe
     filter->hasUpper = true;
   }
   groupList.addFilter(std::move(filter));
+}
+
+void SizeFilter::checkSizeText(std::string_view text, bool inRange) const {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.back() == 'K' || digits.back() == 'M' || digits.back() == 'G'))
+    digits.remove_suffix(1);
+  // "+1M" is a habit from other tools, where it means "more than"; here the
+  // sign is read and the value is one exact size.
+  if (!inRange && digits.starts_with('+') && numberLength(digits) == digits.size()) {
+    warn(quoted(text) + " is one exact size; for that size and more write " +
+         quoted(std::string(text.substr(1)) + "-") + ".");
+    return;
+  }
+  if (numberLength(digits) == 0)
+    warn(quoted(text) + " holds no number and was read as 0.");
+  else
+    checkNumber(digits, "0");
 }
 
 std::uint64_t SizeFilter::sizeValue(std::string_view text) {

@@ -40,4 +40,9 @@ class SizeFilter : public RangeOptionFilter {
   // beyond 64 bits is the largest size; a negative one wraps around as an
   // unsigned number does.
   static std::uint64_t sizeValue(std::string_view text);
+
+ private:
+  // Warns of what sizeValue would not read in text (inRange: the element
+  // has a '-', so a leading '+' is only a sign).
+  void checkSizeText(std::string_view text, bool inRange) const;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmdline/warnings.h"
 #include "core/found_item.h"
 #include "core/text.h"
 #include "platform/clock.h"
@@ -79,14 +80,19 @@ void TimeFilter::parseElement(const std::string& element, std::string& elementDe
 TimeFilter::Bound TimeFilter::readBound(std::string_view text) const {
   Bound bound;
   bound.text = relativeTime(text);
-  if (bound.text.empty()) bound.text = completeTime(text);
+  const bool relative = !bound.text.empty();
+  if (!relative) bound.text = completeTime(text);
   convertTime(bound.text, bound);
+  if (!relative) checkTime(bound.text);
   return bound;
 }
 
 std::string TimeFilter::relativeTime(std::string_view text) const {
   const std::size_t at = text.find(kRelative);
   if (at == std::string_view::npos) return "";
+  const std::string_view count = at == 0 ? text.substr(1) : text.substr(0, at);
+  if (!count.empty()) checkNumber(count, "0 minutes (now)");
+  if (at != 0 && at + 1 < text.size()) warn(quoted(text.substr(at + 1)) + " was not read.");
   // Bound the count before negating it: the most negative long has no
   // positive counterpart.
   long minutes = std::clamp(at == 0 ? readLong(text.substr(1)) : readLong(text.substr(0, at)),
@@ -153,4 +159,36 @@ void TimeFilter::convertTime(std::string_view written, Bound& bound) const {
   }
   bound.value = static_cast<std::uint16_t>(values[0] * 2048 + ((values[1] * 32) & 2047) +
                                            ((values[2] / 2) & 31));
+}
+
+void TimeFilter::checkTime(std::string_view written) const {
+  const std::size_t first = written.find(kSeparator);
+  const std::size_t last = written.rfind(kSeparator);
+  const std::string_view parts[] = {written.substr(0, first),
+                                    written.substr(first + 1, last - first - 1),
+                                    written.substr(last + 1)};
+  const char current[] = {kCurrentHour, kCurrentMinute, kCurrentSecond};
+  const long largest[] = {kLastHour, 59, 59};
+  const char* names[] = {"hour", "minute", "second"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string_view part = parts[i];
+    if (isLetter(part, kWildcard) || isLetter(part, current[i])) continue;
+    const std::size_t length = numberLength(part);
+    // Zero counts only as "0" or "00"; any other text read as 0 makes the
+    // bound invalid.
+    if (length == 0 || (readLong(part) == 0 && part != "0" && part != "00")) {
+      warn(quoted(part) + " is no number: as the " + std::string(names[i]) +
+           " it makes the time invalid.");
+      return;
+    }
+    if (length < part.size()) {
+      warn(quoted(part.substr(length)) + " was not read. Times are written hh:mm:ss.");
+      return;
+    }
+    const long n = readLong(part);
+    if (n < 0 || n > largest[i]) {
+      warn(quoted(part) + " is no " + names[i] + " (0-" + std::to_string(largest[i]) + ").");
+      return;
+    }
+  }
 }

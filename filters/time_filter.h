@@ -63,6 +63,9 @@ class TimeFilter : public RangeOptionFilter {
   std::string completeTime(std::string_view text) const;
   // Converts hour:minute:second into the bound's packed value and mask.
   void convertTime(std::string_view text, Bound& bound) const;
+  // Warns of a part of a completed hh:mm:ss that is not all read, holds no
+  // number, or lies outside its range.
+  void checkTime(std::string_view written) const;
 
   // The vocabulary of time bounds.
   static constexpr char kSeparator = ':';

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "cmdline/settings.h"
 #include "core/display_name.h"
@@ -169,13 +170,14 @@ std::string scanProgressText(const FoundItem& item, std::uint64_t value) {
   }
   text.append(item.name);
   const std::uint64_t size = item.size;
-  std::uint64_t percent = 0;
-  if (size > 100) {
-    percent = value / (size / 100);
-  } else if (size == 0) {
-    percent = 100;
-  } else {
-    percent = value * 100 / size;
+  // Bytes read out of the size listed: a share of size / 100 rounded down
+  // would pass 100% on the last chunk (199 of 199 bytes read as 199%), and
+  // a file that grew since it was listed is still only read whole.
+  std::uint64_t percent = 100;
+  if (value < size) {
+    constexpr std::uint64_t kExact = std::numeric_limits<std::uint64_t>::max() / 100;
+    percent = size <= kExact ? value * 100 / size : value / (size / 100);
+    if (percent > 99) percent = 99;
   }
   text.append(percent < 10 ? 3 : percent < 100 ? 2 : 1, ' ');
   text.append(std::to_string(percent));

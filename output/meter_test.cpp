@@ -274,7 +274,10 @@ TEST_F(MeterTest, ScanProgressText) {
       {1000, 420, false, "C:\\DIR\\FILE.TXT  42%"},
       {12345, 12345, false, "C:\\DIR\\FILE.TXT 100%"},
       {1ULL << 40, 1ULL << 39, false, "C:\\DIR\\FILE.TXT  50%"},
-      {200, 2000, false, "C:\\DIR\\FILE.TXT 1000%"},  // the file grew
+      {200, 2000, false, "C:\\DIR\\FILE.TXT 100%"},  // the file grew
+      {199, 199, false, "C:\\DIR\\FILE.TXT 100%"},
+      {199, 198, false, "C:\\DIR\\FILE.TXT  99%"},
+      {~0ULL, ~0ULL / 2, false, "C:\\DIR\\FILE.TXT  50%"},
       {50, 5, true, "C:\\DIR\\[BACKUP.ZIP]FILE.TXT  10%"},
   };
   for (const auto& c : cases) {
