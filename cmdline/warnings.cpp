@@ -1,5 +1,7 @@
 #include "cmdline/warnings.h"
 
+#include "core/display_name.h"
+
 void Warnings::add(std::string_view word, std::string_view text) {
   if (silenced_.find(word) != silenced_.end()) return;
   std::string line = "WARNING! " + std::string(text);
@@ -30,8 +32,6 @@ std::size_t numberLength(std::string_view text) {
 }
 
 std::string quoted(std::string_view word) {
-  std::string q = "\"";
   // A control byte would act on the terminal: shown as '?' like names are.
-  for (char c : word) q.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
-  return q + "\"";
+  return "\"" + displayName(word) + "\"";
 }

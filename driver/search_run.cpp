@@ -161,7 +161,7 @@ bool Application::workingDirectoryLost(const std::string& driveList,
   if (driveList.find(platform::currentDrive()) == std::string::npos) return false;
   const std::string cwd = platform::hostWorkingDirectory();
   if (!platform::toProgramPath(cwd).empty()) return false;
-  printErr("ERROR! The working directory " + cwd +
+  printErr("ERROR! The working directory " + displayName(cwd) +
            " is on no drive, so a start relative to it names nothing to search. Name the " +
            "directory with its drive, put it after \"--\", or map it in QRYDRIVES.\n");
   return true;
@@ -178,12 +178,12 @@ void Application::hostDirectoryLoop() {
     if (state.stopDrive) break;
     const std::string host = platform::realPath(directory);
     if (host.empty() || !platform::isDirectory(host)) {
-      printErr("ERROR! Directory " + directory + " not found.\n");
+      printErr("ERROR! Directory " + displayName(directory) + " not found.\n");
       continue;
     }
     const std::string program = platform::toProgramPath(host);
     if (program.empty()) {
-      printErr("ERROR! Directory " + directory + " is on no drive of QRYDRIVES.\n");
+      printErr("ERROR! Directory " + displayName(directory) + " is on no drive of QRYDRIVES.\n");
       continue;
     }
     const char letter = upperAscii(program[0]);
@@ -191,7 +191,7 @@ void Application::hostDirectoryLoop() {
     stats_.foundInDrive = 0;
     if (s.showSummary) stats_.clusterSize = platform::allocationUnit(letter);
     if (!search_.searchTree(withTrailingBackslash(program) + s.searchMask)) {
-      printErr("ERROR! Directory " + directory + " could not be read.\n");
+      printErr("ERROR! Directory " + displayName(directory) + " could not be read.\n");
       continue;
     }
     if (!anyStart) {
@@ -257,7 +257,7 @@ void Application::driveLoop(const DriveSelection& selection) {
       state.inaccessibleDrives += spec + ",";
       // Named on standard error too: a quiet layout prints no summary, and
       // a failed run must say why.
-      printErr("ERROR! Drive " + spec + " could not be accessed.\n");
+      printErr("ERROR! Drive " + displayName(spec) + " could not be accessed.\n");
       continue;
     }
     // An absolute start path keeps its backslash, so only ".\" and "..\"
@@ -298,7 +298,7 @@ int Application::onEvent(int kind, FoundItem& item) {
     // A pipeline reads no summary: what was left out is named here.
     if (hostPathLayout()) {
       if (s.showMeter) meter_.clear();
-      printErr("ERROR! Directory " + item.hostDirectory + " could not be read.\n");
+      printErr("ERROR! Directory " + displayName(item.hostDirectory) + " could not be read.\n");
     }
     return state.stopDrive ? 1 : 0;
   }

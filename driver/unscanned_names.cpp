@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cmdline/settings.h"
+#include "core/display_name.h"
 #include "core/found_item.h"
 #include "output/console.h"
 #include "output/meter.h"
@@ -15,9 +16,10 @@ void UnscannedNames::beginItem() {
   inner_.beginItem();
 }
 
-int UnscannedNames::notify(int kind, int code, const FoundItem& item, std::uint64_t value) {
-  const int answer = inner_.notify(kind, code, item, value);
-  const bool failed = code == 0 && (kind == 0 || kind == 1 || kind == 2);
+int UnscannedNames::notify(ScanEvent event, const FoundItem& item, std::uint64_t value) {
+  const int answer = inner_.notify(event, item, value);
+  const bool failed = event == ScanEvent::kOpenFailed || event == ScanEvent::kReadFailed ||
+                      event == ScanEvent::kMemberNotExtracted;
   const bool quietLayout = settings_.formatType == 'H' || settings_.formatType == '0';
   if (failed && quietLayout && !named_) {
     named_ = true;
@@ -26,7 +28,7 @@ int UnscannedNames::notify(int kind, int code, const FoundItem& item, std::uint6
     // A member is named as the host-path layouts name it: ARCHIVE:member.
     path += item.inArchive() ? item.archiveName + ":" + item.name : item.name;
     if (settings_.showMeter) meter_.clear();
-    printErr("ERROR! File " + path + " could not be scanned.\n");
+    printErr("ERROR! File " + displayName(path) + " could not be scanned.\n");
   }
   return answer;
 }

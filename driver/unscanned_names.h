@@ -17,7 +17,7 @@ class UnscannedNames : public ScanObserver {
   // Names files only while settings choose a host-path layout.
   UnscannedNames(ScanObserver& inner, const Settings& settings, Meter& meter);
 
-  int notify(int kind, int code, const FoundItem& item, std::uint64_t value) override;
+  int notify(ScanEvent event, const FoundItem& item, std::uint64_t value) override;
   void beginItem() override;
 
  private:
