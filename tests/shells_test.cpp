@@ -85,6 +85,7 @@ TEST_F(ShellsTest, BashCompletesSwitchesDrivesAndPaths) {
       {"qry /r -z.ZIP,L", "-z.ZIP,LZH\n"},
       {"qry /$", "/\\$\n"},
       {"qry --vers", "--version\n"},
+      {"qry --color=n", "never\n"},  // readline's word begins after the =
       {"qry '*.c' /qf", "/qf  -- quiet\n/qfm  -- show the meter\n/qfs  -- show the summary\n"
                         "/qft  -- show the title\n"},
       // After the name argument no path is offered.
