@@ -69,14 +69,14 @@ void completeSwitch(std::string_view word, std::vector<Candidate>& out) {
       return;
     case ValueKind::kLetters: {
       // Letters of one alternative, each at most once; ',' starts another.
-      const std::string_view group = value.substr(value.rfind(',') == std::string_view::npos
-                                                      ? 0
-                                                      : value.rfind(',') + 1);
+      const std::size_t comma = value.rfind(',');
+      const std::string_view group =
+          value.substr(comma == std::string_view::npos ? 0 : comma + 1);
       for (char c : value) {
         if (c == ',') continue;
-        const bool known = std::any_of(s->values.begin(), s->values.end(), [&](const SwitchValue& v) {
-          return upperAscii(v.text[0]) == upperAscii(c);
-        });
+        const bool known = std::any_of(
+            s->values.begin(), s->values.end(),
+            [&](const SwitchValue& v) { return upperAscii(v.text[0]) == upperAscii(c); });
         if (!known) return;
       }
       if (!value.empty()) out.push_back({typed, s->description});

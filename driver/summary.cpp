@@ -83,7 +83,8 @@ void Summary::printDescriptions() const {
 
 void Summary::searchedLine(std::ostringstream& out) const {
   const RunStatistics& stats = stats_;
-  out << figure(stats.directoriesSearched) << directoryNoun(stats.directoriesSearched) << " searched.";
+  out << figure(stats.directoriesSearched) << directoryNoun(stats.directoriesSearched)
+      << " searched.";
   if (stats.directoriesWithMatches != 0) {
     out << "  Matching" << (settings_.directoriesMode ? " directories" : " files")
         << " found in " << figure(stats.directoriesWithMatches)
@@ -97,8 +98,8 @@ void Summary::archiveLines(std::ostringstream& out) const {
   out << figure(stats.archivesSearched) << archiveNoun(stats.archivesSearched) << " searched.  ";
   if (stats.archivesWithMatches != 0) {
     out << figure(formatted(stats.itemsFoundInArchives)) << fileNoun(stats.itemsFoundInArchives)
-        << " found in " << figure(stats.archivesWithMatches) << archiveNoun(stats.archivesWithMatches)
-        << ".";
+        << " found in " << figure(stats.archivesWithMatches)
+        << archiveNoun(stats.archivesWithMatches) << ".";
   }
   out << "\n";
   if (stats.filesNotExtracted != 0) {
@@ -116,7 +117,8 @@ void Summary::scanLine(std::ostringstream& out) const {
     out << "No files had contents scanned. ";
   }
   if (stats.filesNotScanned != 0) {
-    out << figure(stats.filesNotScanned) << fileNoun(stats.filesNotScanned) << " could not be scanned.  ";
+    out << figure(stats.filesNotScanned) << fileNoun(stats.filesNotScanned)
+        << " could not be scanned.  ";
   }
   out << "\n";
 }

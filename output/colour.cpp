@@ -21,8 +21,9 @@ constexpr std::string_view kArchiveExtensions[] = {
     ".GZ",  ".BZ2", ".XZ",  ".ZST", ".JAR", ".RAR", ".CAB", ".TBZ2", ".TXZ"};
 
 bool isSgr(std::string_view value) {
-  return !value.empty() &&
-         std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+  return !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+           return (c >= '0' && c <= '9') || c == ';';
+         });
 }
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view upperSuffix) {
