@@ -37,8 +37,10 @@ int Application::exitCode() const {
 }
 
 Application::Application(int argc, const char* const* argv,
-                         std::string_view defaultBaseName, std::string_view title)
-    : ArgumentList(argc, argv, title, defaultBaseName) {
+                         std::string_view defaultBaseName, std::string_view title,
+                         ColourMode colour)
+    : ArgumentList(argc, argv, title, defaultBaseName),
+      colours_(Colours::forStandardOutput(colour)) {
   installOutOfMemoryHandler();
   platform::ensureDriveMap();
   platform::installBreakHandler();

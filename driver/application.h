@@ -23,6 +23,7 @@
 #include "driver/summary.h"
 #include "exec/command_runner.h"
 #include "exec/file_command.h"
+#include "output/colour.h"
 #include "output/found_line.h"
 #include "output/meter.h"
 
@@ -32,8 +33,9 @@ class ScanAhead;
 
 class Application : public ArgumentList, private SearchReceiver {
  public:
+  // colour: --color's choice, decided against the terminal and NO_COLOR.
   Application(int argc, const char* const* argv, std::string_view defaultBaseName,
-              std::string_view title);
+              std::string_view title, ColourMode colour = ColourMode::kAuto);
   ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -88,8 +90,9 @@ class Application : public ArgumentList, private SearchReceiver {
   RunStatistics stats_;
   SearchCriteria criteria_;
   Meter meter_{settings_};
-  FoundLines lines_{settings_, state_};
-  Summary summary_{settings_, flags_, state_, stats_};
+  Colours colours_;
+  FoundLines lines_{settings_, state_, colours_};
+  Summary summary_{settings_, flags_, state_, stats_, colours_};
   DirectorySearch search_{criteria_, *this, flags_};
   KeyCheck keys_{settings_, state_, search_, meter_};
   CommandRunner runner_;

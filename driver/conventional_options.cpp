@@ -33,6 +33,9 @@ const char kUsage[] =
     "  /:        drive settings               /!      no interrupt keys\n"
     "  /v        screen lines                 /?      full help pages\n"
     "\n"
+    "  --color=WHEN  colour names and figures: auto (on a terminal unless\n"
+    "                NO_COLOR is set), always or never\n"
+    "\n"
     "Exit status: 0 nothing found, 1 found, 100 or 101 stopped by a key,\n"
     "2 error, 203 options rejected.  See qry(1) and qry /? for more.\n";
 
@@ -58,5 +61,36 @@ std::optional<int> handleConventionalOption(int argc, const char* const* argv) {
       return writeAll(line) ? 0 : 2;
     }
   }
+  return std::nullopt;
+}
+
+std::optional<int> takeColourOption(std::vector<const char*>& args, ColourMode& mode) {
+  std::vector<const char*> kept;
+  bool ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i] == nullptr ? std::string_view() : args[i];
+    if (arg == "--") ended = true;
+    if (i == 0 || ended || args[i] == nullptr) {
+      kept.push_back(args[i]);
+      continue;
+    }
+    std::string_view value;
+    if (arg == "--color" || arg == "--colour") {
+      value = "always";
+    } else if (arg.starts_with("--color=")) {
+      value = arg.substr(8);
+    } else if (arg.starts_with("--colour=")) {
+      value = arg.substr(9);
+    } else {
+      kept.push_back(args[i]);
+      continue;
+    }
+    if (!parseColourMode(value, mode)) {
+      printErr("ERROR! --color takes auto, always or never, not \"" + std::string(value) +
+               "\".\n");
+      return 203;
+    }
+  }
+  args.swap(kept);
   return std::nullopt;
 }

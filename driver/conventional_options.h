@@ -6,6 +6,9 @@
 #pragma once
 
 #include <optional>
+#include <vector>
+
+#include "output/colour.h"
 
 // Handles --help (anywhere on the command line), -h (only as the one
 // argument: after a name mask it is the hidden-directories switch) and
@@ -14,3 +17,9 @@ std::optional<int> handleConventionalOption(int argc, const char* const* argv);
 
 // The usage text --help prints.
 const char* conventionalUsage();
+
+// Takes --color=WHEN (also --colour=WHEN, and --color alone for always) out
+// of args, up to a "--", and sets mode by the last one. An unknown WHEN is
+// reported on standard error and answered with exit code 203, the code of
+// rejected options.
+std::optional<int> takeColourOption(std::vector<const char*>& args, ColourMode& mode);

@@ -37,24 +37,35 @@ int lineFeeds(std::string_view text) { return static_cast<int>(std::ranges::coun
 }  // namespace
 
 Summary::Summary(const Settings& settings, const SearchFlags& flags, const RunState& state,
-                 const RunStatistics& stats)
-    : settings_(settings), flags_(flags), state_(state), stats_(stats) {}
+                 const RunStatistics& stats, const Colours& colours)
+    : settings_(settings), flags_(flags), state_(state), stats_(stats), colours_(colours) {}
+
+std::string Summary::figure(const std::string& text) const {
+  std::string out;
+  colours_.wrap(out, text, Colours::kFigure);
+  return out;
+}
+
+template <typename Number>
+std::string Summary::figure(Number n) const {
+  return figure(std::to_string(n));
+}
 
 void Summary::foundLine(std::ostringstream& out) const {
   const RunStatistics& stats = stats_;
   const bool directoriesMode = settings_.directoriesMode;
   const std::uint64_t found = stats.itemsFound;
   if (found == 0) {
-    out << "No";
+    out << figure(std::string("No"));
   } else {
-    out << formatted(found);
+    out << figure(formatted(found));
   }
   out << (directoriesMode ? directoryNoun(found) : fileNoun(found)) << " found";
   if (found == 0 || directoriesMode) {
     out << ".\n";
   } else {
-    out << " totaling " << formatted(stats.totalBytes) << " bytes; occupying "
-        << formatted(stats.occupiedBytes) << " bytes.\n";
+    out << " totaling " << figure(formatted(stats.totalBytes)) << " bytes; occupying "
+        << figure(formatted(stats.occupiedBytes)) << " bytes.\n";
   }
 }
 
@@ -73,10 +84,11 @@ void Summary::printDescriptions() const {
 
 void Summary::searchedLine(std::ostringstream& out) const {
   const RunStatistics& stats = stats_;
-  out << stats.directoriesSearched << directoryNoun(stats.directoriesSearched) << " searched.";
+  out << figure(stats.directoriesSearched) << directoryNoun(stats.directoriesSearched)
+      << " searched.";
   if (stats.directoriesWithMatches != 0) {
     out << "  Matching" << (settings_.directoriesMode ? " directories" : " files")
-        << " found in " << stats.directoriesWithMatches
+        << " found in " << figure(stats.directoriesWithMatches)
         << directoryNoun(stats.directoriesWithMatches) << ".";
   }
   out << "\n";
@@ -84,15 +96,15 @@ void Summary::searchedLine(std::ostringstream& out) const {
 
 void Summary::archiveLines(std::ostringstream& out) const {
   const RunStatistics& stats = stats_;
-  out << stats.archivesSearched << archiveNoun(stats.archivesSearched) << " searched.  ";
+  out << figure(stats.archivesSearched) << archiveNoun(stats.archivesSearched) << " searched.  ";
   if (stats.archivesWithMatches != 0) {
-    out << formatted(stats.itemsFoundInArchives) << fileNoun(stats.itemsFoundInArchives)
-        << " found in " << stats.archivesWithMatches << archiveNoun(stats.archivesWithMatches)
-        << ".";
+    out << figure(formatted(stats.itemsFoundInArchives)) << fileNoun(stats.itemsFoundInArchives)
+        << " found in " << figure(stats.archivesWithMatches)
+        << archiveNoun(stats.archivesWithMatches) << ".";
   }
   out << "\n";
   if (stats.filesNotExtracted != 0) {
-    out << stats.filesNotExtracted << fileNoun(stats.filesNotExtracted)
+    out << figure(stats.filesNotExtracted) << fileNoun(stats.filesNotExtracted)
         << " could not be extracted from archives.  \n";
   }
 }
@@ -100,13 +112,14 @@ void Summary::archiveLines(std::ostringstream& out) const {
 void Summary::scanLine(std::ostringstream& out) const {
   const RunStatistics& stats = stats_;
   if (stats.filesScanned != 0) {
-    out << "Scanned contents of " << stats.filesScanned
+    out << "Scanned contents of " << figure(stats.filesScanned)
         << (stats.filesScanned == 1 ? " file. " : " files. ");
   } else {
     out << "No files had contents scanned. ";
   }
   if (stats.filesNotScanned != 0) {
-    out << stats.filesNotScanned << fileNoun(stats.filesNotScanned) << " could not be scanned.  ";
+    out << figure(stats.filesNotScanned) << fileNoun(stats.filesNotScanned)
+        << " could not be scanned.  ";
   }
   out << "\n";
 }
@@ -136,9 +149,9 @@ void Summary::timeLine(std::ostringstream& out) const {
   const std::time_t minutes = elapsed % 3600 / 60;
   const std::time_t seconds = elapsed % 60;
   out << "Search completed in ";
-  if (hours != 0) out << hours << " hour" << (hours < 2 ? " " : "s ");
-  if (minutes != 0) out << minutes << " minute" << (minutes < 2 ? " " : "s ");
-  out << seconds << " second" << (seconds == 1 ? ".\n" : "s.\n");
+  if (hours != 0) out << figure(hours) << " hour" << (hours < 2 ? " " : "s ");
+  if (minutes != 0) out << figure(minutes) << " minute" << (minutes < 2 ? " " : "s ");
+  out << figure(seconds) << " second" << (seconds == 1 ? ".\n" : "s.\n");
 }
 
 std::string formatNumber(std::int64_t n) {

@@ -10,6 +10,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "output/colour.h"
+
 struct RunState;
 struct RunStatistics;
 struct SearchFlags;
@@ -17,8 +19,10 @@ struct Settings;
 
 class Summary {
  public:
+  // The figures are coloured as colours say (none by default); the text is
+  // the same either way.
   Summary(const Settings& settings, const SearchFlags& flags, const RunState& state,
-          const RunStatistics& stats);
+          const RunStatistics& stats, const Colours& colours = Colours::none());
 
   // The block of summary lines on standard output.
   void print() const;
@@ -34,11 +38,16 @@ class Summary {
   void scanLine(std::ostringstream& out) const;
   void driveLines(std::ostringstream& out) const;
   void timeLine(std::ostringstream& out) const;
+  // A figure of the summary, in the figure colour when colour is on.
+  template <typename Number>
+  std::string figure(Number n) const;
+  std::string figure(const std::string& text) const;
 
   const Settings& settings_;
   const SearchFlags& flags_;
   const RunState& state_;
   const RunStatistics& stats_;
+  const Colours& colours_;
 };
 
 // n in decimal with a comma between groups of three digits: 1,234,567 and

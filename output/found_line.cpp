@@ -7,7 +7,9 @@
 #include "archive/archive_reader.h"
 #include "cmdline/settings.h"
 #include "core/display_name.h"
+#include "core/path.h"
 #include "core/text.h"
+#include "filters/or_string.h"
 #include "driver/run_state.h"
 #include "output/console.h"
 #include "platform/attributes.h"
@@ -251,8 +253,81 @@ void cleanHostText(std::string& out, std::size_t start, bool comma) {
 
 }  // namespace
 
-FoundLines::FoundLines(Settings& settings, const RunState& state)
-    : settings_(settings), state_(state) {}
+FoundLines::FoundLines(Settings& settings, const RunState& state, const Colours& colours)
+    : settings_(settings), state_(state), colours_(colours) {}
+
+const std::vector<std::string>& FoundLines::namePatterns() {
+  if (namePatternsReady_) return namePatterns_;
+  namePatternsReady_ = true;
+  const std::string mask = upperAscii(namePart(settings_.nameArgument));
+  if (mask.empty()) return namePatterns_;
+  try {
+    for (const OrString& alternative : OrString(mask).alternatives())
+      namePatterns_.push_back(alternative.text());
+  } catch (const TooManyAlternatives&) {
+    // Refused when the options were read; nothing to mark then.
+  }
+  return namePatterns_;
+}
+
+void FoundLines::colourName(std::size_t nameStart, std::size_t shownBegin, std::size_t shownEnd,
+                            const FoundItem& item) {
+  const bool directory = !isArchiveMember(item) && (item.attributes & platform::kAttrDirectory);
+  const std::string colour = colours_.nameColour(item.name, directory);
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (const std::string& pattern : namePatterns()) {
+    runs = matchedRuns(pattern, item.name);
+    if (!runs.empty()) break;
+  }
+  // The shown part of the name in its colour, the matched runs in theirs.
+  std::size_t at = shownBegin;
+  for (const auto& [begin, end] : runs) {
+    const std::size_t b = std::max(begin, at);
+    const std::size_t e = std::min(end, shownEnd);
+    if (b >= e) continue;
+    if (at < b) segments_.push_back({nameStart + at, nameStart + b, colour});
+    segments_.push_back({nameStart + b, nameStart + e, Colours::matchColour(colour)});
+    at = e;
+  }
+  if (at < shownEnd) segments_.push_back({nameStart + at, nameStart + shownEnd, colour});
+}
+
+void FoundLines::colourField(std::size_t start, std::size_t end, char code, const FoundItem& item,
+                             const std::string& out) {
+  if (start >= end) return;
+  const std::string_view first = firstPart(item.name);
+  const std::size_t pad = first.size() < 8 ? 8 - first.size() : 0;
+  switch (code) {
+    case 'N':
+      colourName(start + pad, 0, item.name.size(), item);
+      return;
+    case 'F':
+      colourName(start + pad, 0, first.size(), item);
+      return;
+    case 'E': {
+      const std::string_view ext = extensionPart(item.name);
+      if (!ext.empty()) colourName(start - first.size(), first.size(), item.name.size(), item);
+      return;
+    }
+    case 'P':
+    case 'R':
+      segments_.push_back({start, end, colours_.directoryColour()});
+      return;
+    case 'A':
+      if (isArchiveMember(item)) {
+        segments_.push_back({start, end, colours_.archiveColour(item.archiveName)});
+      } else if (out.compare(start, end - start, "<DIR>") == 0) {
+        segments_.push_back({start, end, colours_.directoryColour()});
+      }
+      return;
+    case 'Z':
+      if (isArchiveMember(item))
+        segments_.push_back({start, end, colours_.archiveColour(item.archiveName)});
+      return;
+    default:
+      return;
+  }
+}
 
 bool FoundLines::directoriesMode() const { return settings_.directoriesMode; }
 
@@ -365,6 +440,10 @@ void FoundLines::appendLine(std::string& out, const FoundItem& item) {
   // Only the first "F.E" is one field (the name); a later one is read as
   // F, '.' (the home directory) and E.
   const std::size_t nameField = format.find("F.E");
+  // Colour only in the column layout, the one made for people to read.
+  const bool paint = colours_.enabled() && layout == Layout::Column;
+  const std::size_t lineStart = out.size();
+  if (paint) segments_.clear();
 
   for (std::size_t i = 0; i < format.size(); ++i) {
     const char c = format[i];
@@ -373,6 +452,7 @@ void FoundLines::appendLine(std::string& out, const FoundItem& item) {
     if (i == nameField) {
       appendName(out, item, layout);
       cleanHostText(out, start, layout == Layout::Comma);
+      if (paint) colourField(start, out.size(), 'N', item, out);
       i += 2;
     } else if (layout == Layout::Batch && isDigit(c)) {
       out += '%';
@@ -380,6 +460,7 @@ void FoundLines::appendLine(std::string& out, const FoundItem& item) {
     } else {
       appendLayoutField(*this, out, c, item, layout);
       if (isHostText(c)) cleanHostText(out, start, layout == Layout::Comma);
+      if (paint) colourField(start, out.size(), c, item, out);
     }
     const bool last = i + 1 >= format.size();
     if (layout == Layout::Comma) {
@@ -387,6 +468,18 @@ void FoundLines::appendLine(std::string& out, const FoundItem& item) {
     } else if (layout == Layout::Column && !last) {
       out += ' ';
     }
+  }
+  if (paint && !segments_.empty()) {
+    // The text is built uncoloured and the sequences put in around it, so
+    // the columns are the same with colour or without.
+    std::string line = out.substr(lineStart);
+    for (ColourSegment& segment : segments_) {
+      segment.begin -= lineStart;
+      segment.end -= lineStart;
+    }
+    Colours::paint(line, segments_);
+    out.resize(lineStart);
+    out += line;
   }
   out += '\n';
 }

@@ -12,8 +12,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/found_item.h"
+#include "output/colour.h"
 
 struct RunState;
 struct Settings;
@@ -29,7 +31,9 @@ class FoundLines {
  public:
   // Reads formatType, formatString (upper-cased in place on first use) and
   // directoriesMode from settings, and the home directory from state.
-  FoundLines(Settings& settings, const RunState& state);
+  // The column layout is coloured as colours say (none by default).
+  FoundLines(Settings& settings, const RunState& state,
+             const Colours& colours = Colours::none());
 
   // The text of one field code (letters in either case): digits give "%"
   // and the digit, ' a double quote, '.' and H the home directory, ':' and
@@ -55,7 +59,20 @@ class FoundLines {
   std::string_view homeDirectory() const;
 
  private:
+  // Records where the fields of a column line just appended to out are
+  // coloured; start is where the field's text begins.
+  void colourField(std::size_t start, std::size_t end, char code, const FoundItem& item,
+                   const std::string& out);
+  void colourName(std::size_t nameStart, std::size_t shownBegin, std::size_t shownEnd,
+                  const FoundItem& item);
+  // The plain patterns of the name argument's mask, for the matched part.
+  const std::vector<std::string>& namePatterns();
+
   Settings& settings_;
   const RunState& state_;
+  const Colours& colours_;
   std::string lineBuffer_;
+  std::vector<ColourSegment> segments_;
+  std::vector<std::string> namePatterns_;
+  bool namePatternsReady_ = false;
 };

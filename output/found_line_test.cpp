@@ -295,4 +295,67 @@ TEST_F(FoundLine, WritesWholeLinesToStandardOutput) {
             "C:\\DIRECT\\SUBDIR\\FILENAME.EXT\nD:\\OTHER\n");
 }
 
+// The column layout in colour: the same text once the sequences are taken
+// out, with the path, the matched part of the name, directories and
+// archives marked; the other layouts stay plain.
+std::string withoutColour(std::string text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {
+      i = text.find('m', i);
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+TEST_F(FoundLine, ColourWrapsTheColumnLayoutOnly) {
+  const Colours colours(nullptr);
+  FoundLines painted{settings, state, colours};
+  settings.nameArgument = "C:\\*.ext";
+  settings.formatType = 'C';
+  settings.formatString = "NSDTAPZ";
+  std::string line = painted.formatLine(item);
+  EXPECT_EQ(withoutColour(line), lines.formatLine(item));
+  EXPECT_EQ(line,
+            "FILENAME\x1b[1;4m.EXT\x1b[0m  12345   1-1-92 23:59 ---A "
+            "\x1b[01;34mC:\\DIRECT\\SUBDIR\x1b[0m \n");
+
+  // Control bytes still show as '?', inside the colour.
+  item.name = "bad\x1b[31m.ext";
+  line = painted.formatLine(item);
+  EXPECT_EQ(withoutColour(line), lines.formatLine(item));
+  EXPECT_NE(line.find("bad?[31m\x1b[1;4m.ext\x1b[0m"), std::string::npos) << line;
+
+  // A member: its archive marks in the archive colour.
+  FakeArchive zip(ArchiveType::Zip);
+  item.name = "README";
+  item.container = &zip;
+  item.archiveName = "BACKUP.ZIP";
+  line = painted.formatLine(item);
+  EXPECT_EQ(withoutColour(line), lines.formatLine(item));
+  EXPECT_NE(line.find("\x1b[01;31m*ZIP\x1b[0m"), std::string::npos) << line;
+  EXPECT_NE(line.find("\x1b[01;31m[BACKUP.ZIP]\x1b[0m\n"), std::string::npos) << line;
+  item.container = nullptr;
+
+  // A directory: name and <DIR> in the directory colour.
+  settings.directoriesMode = true;
+  settings.nameArgument = "C:\\*";
+  item.name = "src";
+  item.attributes = platform::kAttrDirectory;
+  line = painted.formatLine(item);
+  EXPECT_EQ(withoutColour(line), lines.formatLine(item));
+  EXPECT_EQ(line.rfind("     \x1b[01;34msrc\x1b[0m", 0), 0u) << line;
+  EXPECT_NE(line.find("\x1b[01;34m<DIR>\x1b[0m"), std::string::npos) << line;
+
+  for (const char* format : {"P\\N", "NS"}) {
+    for (char type : {'P', ',', 'B'}) {
+      settings.formatType = type;
+      settings.formatString = format;
+      EXPECT_EQ(painted.formatLine(item), lines.formatLine(item)) << type << format;
+    }
+  }
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // End-to-end tests of what a Linux user expects of a command: --help, -h and
 // --version; host paths for pipelines (/fh, /f0) read back by xargs; the
-// warning when '/' in the name argument looks like a directory path; the
-// bash completion script.
+// warning when '/' in the name argument looks like a directory path.
+// (The shell completions are tested in shells_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -197,49 +197,6 @@ TEST(ConventionsTest, SlashWarningOnlyWhenTheTextNamesAHostDirectory) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(sorted(split(r.out, '\n')), sorted({tree.path("b.txt"), tree.path("sub/a.txt")}));
   EXPECT_EQ(r.out.find("WARNING"), std::string::npos);
-}
-
-// Runs bash with the completion script loaded and prints COMPREPLY, one
-// entry per line, for the words given.
-std::string complete(const std::string& words, const std::string& drives = "") {
-  TempTree tree;
-  const std::string script = tree.file(
-      "run.sh", "source '" QRY_SOURCE_DIR "/scripts/qry.bash-completion'\n"
-                "COMP_WORDS=(" + words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
-                "_qry; printf '%s\\n' \"${COMPREPLY[@]}\"\n");
-  const std::string out = tree.path("out");
-  std::string env = drives.empty() ? "env -u QRYDRIVES " : "env QRYDRIVES='" + drives + "' ";
-  EXPECT_EQ(0, shell(env + "bash '" + script + "' >'" + out + "'"));
-  return readFile(out);
-}
-
-TEST(ConventionsTest, BashCompletionOffersSwitchesAndDrives) {
-  TempTree tree;
-  const std::string out = tree.path("complete");
-  ASSERT_EQ(0, shell("bash -c \"source '" QRY_SOURCE_DIR
-                     "/scripts/qry.bash-completion'; complete -p qry\" >'" + out + "'"));
-  EXPECT_EQ(readFile(out), "complete -F _qry qry\n");
-
-  // Every switch with its description; each one is also in --help.
-  const std::string all = complete("qry /");
-  const std::string usage = runQry({"--help"}).out;
-  for (const char* letter : {"1", "$", ":", "!", "?", "a", "b", "d", "e", "f", "g", "h", "p",
-                             "q", "r", "s", "t", "v", "x", "z"}) {
-    EXPECT_NE(all.find(std::string("/") + letter + "  -- "), std::string::npos) << letter;
-    EXPECT_NE(usage.find(std::string("/") + letter), std::string::npos) << letter;
-  }
-  EXPECT_NE(all.find("/z  -- search inside archives\n"), std::string::npos) << all;
-  // One match: the switch alone, with the prefix typed.
-  EXPECT_EQ(complete("qry '*.c' -z"), "-z\n");
-  EXPECT_EQ(complete("qry /s"), "/s\n");
-  EXPECT_EQ(complete("qry --v"), "--version\n");
-  // Drive letters from QRYDRIVES; C: when it is unset.
-  EXPECT_EQ(complete("qry ''", "c:=/;D=/tmp;bad;E:=/x"), "C:\nD:\nE:\n");
-  EXPECT_EQ(complete("qry d", "c:=/;D=/tmp"), "D:\n");
-  EXPECT_EQ(complete("qry ''"), "C:\n");
-  EXPECT_EQ(complete("qry /r ''"), "C:\n");
-  // After the name argument no drive is offered.
-  EXPECT_EQ(complete("qry '*.c' ''"), "\n");
 }
 
 }  // namespace
