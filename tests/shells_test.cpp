@@ -196,8 +196,13 @@ TEST(InstallTest, InstalledTreeAndDebianPackage) {
   const std::string fields = readFile(info);
   EXPECT_NE(fields.find("Package: qry\n"), std::string::npos) << fields;
   EXPECT_NE(fields.find("Version: " + number + "\n"), std::string::npos) << fields;
-  EXPECT_NE(fields.find("Depends: libc6"), std::string::npos) << fields;
-  EXPECT_NE(fields.find("libstdc++6"), std::string::npos) << fields;
+  // Depends lists what the program links, in the order dpkg-shlibdeps
+  // sorts it (a sanitizer build adds its runtime).
+  const std::size_t depends = fields.find("Depends: ");
+  ASSERT_NE(depends, std::string::npos) << fields;
+  const std::string dependsLine = fields.substr(depends, fields.find('\n', depends) - depends);
+  EXPECT_NE(dependsLine.find("libc6 (>="), std::string::npos) << fields;
+  EXPECT_NE(dependsLine.find("libstdc++6"), std::string::npos) << fields;
   EXPECT_NE(fields.find("Recommends: unar"), std::string::npos) << fields;
 
   const std::string root = tree.path("root");
