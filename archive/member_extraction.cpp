@@ -62,12 +62,13 @@ void ArchiveExtraction::extract(const ArchiveReader& reader, std::uint64_t need)
   // The archive by its full host path: it begins with '/', so no program
   // takes it for an option.
   const std::string archive = reader.archiveHostPath();
-  RunAnswer answer = run("unar", {"-q", "-f", "-D", "-nr", "-k", "skip", "-o", ".", archive},
-                         tmp_->fd());
+  // ARJ's own program first: it keeps the stored paths as they are.
+  RunAnswer answer = kAnswerNotFound;
+  if (type == ArchiveType::Arj) answer = run("arj", {"x", "-y", "-i", archive}, tmp_->fd());
+  if (answer == kAnswerNotFound)
+    answer = run("unar", {"-q", "-f", "-D", "-nr", "-k", "skip", "-o", ".", archive}, tmp_->fd());
   if (answer == kAnswerNotFound && type == ArchiveType::Arc)
     answer = run("arc", {"x", archive}, tmp_->fd());
-  if (answer == kAnswerNotFound && type == ArchiveType::Arj)
-    answer = run("arj", {"x", "-y", "-i", archive}, tmp_->fd());
   if (answer == kAnswerNotFound) {
     markArchiveType(type);
     return;
@@ -94,5 +95,11 @@ bool ArchiveExtraction::openMember(const ArchiveReader& reader, const std::strin
     if (c == '\\') c = '/';
   }
   while (!stored.empty() && stored.front() == '/') stored.erase(0, 1);
-  return file.open(tmp_->fd(), stored) || file.open(tmp_->fd(), listedName);
+  // unar writes a DOS archive's "DIR/NAME" as "DIR_NAME".
+  std::string flattened = stored;
+  for (char& c : flattened) {
+    if (c == '/') c = '_';
+  }
+  return file.open(tmp_->fd(), stored) || file.open(tmp_->fd(), listedName) ||
+         file.open(tmp_->fd(), flattened);
 }

@@ -177,10 +177,11 @@ inline std::string arjEnd() { return std::string("\x60\xEA\x00\x00", 4); }
 // A ZOO directory entry at offset `at`, pointing at `next`; longName and
 // directory make it a type 2 entry with a variable part.
 inline std::string zooEntry(const Member& m, std::uint32_t next, const std::string& longName = "",
-                            const std::string& directory = "", bool deleted = false) {
+                            const std::string& directory = "", bool deleted = false,
+                            std::uint32_t dataAt = 0) {
   Bytes b;
   bool variable = !longName.empty() || !directory.empty();
-  b.u32(0xFDC4A7DC).u8(variable ? 2 : 1).u8(0).u32(next).u32(0).u16(m.date).u16(m.time).u16(0);
+  b.u32(0xFDC4A7DC).u8(variable ? 2 : 1).u8(0).u32(next).u32(dataAt).u16(m.date).u16(m.time).u16(0);
   b.u32(static_cast<std::uint32_t>(m.data.size())).u32(static_cast<std::uint32_t>(m.data.size()));
   b.u8(2).u8(1).u8(deleted ? 1 : 0).u8(0).u32(0).u16(0).field(m.name, 13);
   if (variable) {
@@ -205,7 +206,8 @@ inline std::string zoo(const std::vector<Member>& members,
     for (std::size_t index : deleted) gone = gone || index == i;
     std::size_t entrySize = zooEntry(members[i], 0, longName).size();
     auto next = static_cast<std::uint32_t>(b.size() + entrySize + members[i].data.size());
-    b.text(zooEntry(members[i], next, longName, "", gone)).text(members[i].data);
+    auto dataAt = static_cast<std::uint32_t>(b.size() + entrySize);
+    b.text(zooEntry(members[i], next, longName, "", gone, dataAt)).text(members[i].data);
   }
   b.text(zooEntry(Member{}, 0));
   return b.str();
