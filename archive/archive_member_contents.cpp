@@ -18,7 +18,7 @@ StreamFormat formatOf(ArchiveType type) {
     case ArchiveType::Lzh: return StreamFormat::Lha;
     case ArchiveType::Tar: return StreamFormat::Tar;
     case ArchiveType::SevenZip: return StreamFormat::SevenZip;
-    default: return StreamFormat::TarOrRaw;
+    default: return StreamFormat::Raw;
   }
 }
 

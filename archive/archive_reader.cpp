@@ -197,7 +197,7 @@ bool ArchiveReader::open() {
   if (listedByLibarchive(type_)) {
     const StreamFormat format = type_ == ArchiveType::SevenZip ? StreamFormat::SevenZip
                                 : type_ == ArchiveType::Tar    ? StreamFormat::Tar
-                                                               : StreamFormat::TarOrRaw;
+                                                               : StreamFormat::Raw;
     if (!listing_.open(directoryFd_, candidate_.name, archiveHostPath(), format)) {
       reportOpenFailure();
       return false;

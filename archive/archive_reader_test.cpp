@@ -259,6 +259,26 @@ TEST_F(ArchiveReaderTest, MutatedCentralDirectoriesEndQuietly) {
   }
 }
 
+// Real LZH archives: link and directory entries ("-lhd-") are no members,
+// the end byte ends the list whatever follows it, and level 3 headers are
+// read.
+TEST_F(ArchiveReaderTest, LzhSkipsLinksStopsAtTheEndByteAndReadsLevelThree) {
+  const std::uint32_t stamp = 1'700'000'000;
+  const platform::PackedStamp packed = platform::packTimestamp(stamp);
+  const std::string content =
+      test_archives::lzhDirectory("link|TARGET.TXT", stamp) +
+      test_archives::lzh3({"", "abc"}, stamp, {{0x01, "Three.txt"}, {0x02, "d3\xFF"}}) +
+      test_archives::lzh3({"", ""}, stamp, {{0x01, "sub"}}, "-lhd-") +
+      test_archives::lzh0({"A.TXT", "1"}) + std::string(1, '\0') +
+      // After the end: a signature block that looks like another member.
+      test_archives::lzh0({"AFTER.TXT", "2"});
+  EXPECT_EQ((std::vector<Listed>{
+                {"Three.txt", 3, "d3/Three.txt", packed.date, packed.time},
+                {"A.TXT", 1, "A.TXT"},
+            }),
+            list("real.lzh", content));
+}
+
 TEST_F(ArchiveReaderTest, LzhReadsHeaderLevelsZeroToTwo) {
   const std::uint32_t stamp = 1'700'000'000;
   const platform::PackedStamp packed = platform::packTimestamp(stamp);

@@ -73,7 +73,7 @@ bool ArchiveReader::probeSignature() {
 }
 
 // A compressed file holds a tar or one single file: libarchive's first
-// header tells.
+// header tells (a file of zeros reads as an empty tar: a single file).
 bool ArchiveReader::probeCompressed(ArchiveType single) {
   LibarchiveStream stream;
   if (!stream.open(directoryFd_, candidate_.name, archiveHostPath(), StreamFormat::TarOrRaw)) {

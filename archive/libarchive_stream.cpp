@@ -89,6 +89,10 @@ bool LibarchiveStream::open(int directoryFd, std::string_view name, const std::s
       archive_read_support_format_gnutar(archive_);
       archive_read_support_format_raw(archive_);
       break;
+    case StreamFormat::Raw:
+      archive_read_support_filter_all(archive_);
+      archive_read_support_format_raw(archive_);
+      break;
   }
   archive_read_set_callback_data(archive_, this);
   archive_read_set_read_callback(archive_, &LibarchiveCallbacks::read);

@@ -27,6 +27,7 @@ enum class StreamFormat {
   Tar,       // tar, plain or compressed
   SevenZip,  // 7z
   TarOrRaw,  // a compressed file: a tar inside, or one single file
+  Raw,       // a compressed file that holds no tar: its one file
 };
 
 class LibarchiveStream {
