@@ -1,5 +1,8 @@
 #include "archive/archive_member_contents.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "archive/archive_reader.h"
 #include "core/found_item.h"
 
@@ -44,6 +47,9 @@ void ArchiveMemberContents::attach(ArchiveReader& reader) {
 }
 
 void ArchiveMemberContents::releaseArchive() {
+  kept_.clear();
+  keptMember_ = 0;
+  keptWhole_ = false;
   copy_.close();
   stream_.close();
   streamFresh_ = false;
@@ -98,6 +104,14 @@ bool ArchiveMemberContents::open(const FoundItem& item) {
   if (reader == nullptr) return false;
   attach(*reader);
   const ArchiveType type = reader->type();
+  if (keptWhole_ && keptMember_ == reader->memberNumber()) {
+    source_ = Source::Kept;
+    keptRead_ = 0;
+    return true;
+  }
+  kept_.clear();
+  keptWhole_ = false;
+  keptMember_ = reader->memberNumber();
   switch (type) {
     case ArchiveType::Xeq:
       return false;
@@ -127,17 +141,34 @@ bool ArchiveMemberContents::open(const FoundItem& item) {
 }
 
 std::int64_t ArchiveMemberContents::read(char* buffer, std::size_t capacity) {
+  std::int64_t got = -1;
   switch (source_) {
+    case Source::Kept: {
+      const std::size_t count = std::min(capacity, kept_.size() - keptRead_);
+      std::memcpy(buffer, kept_.data() + keptRead_, count);
+      keptRead_ += count;
+      return static_cast<std::int64_t>(count);
+    }
     case Source::Listing:
-      return reader_ != nullptr ? reader_->listingStream().read(buffer, capacity) : -1;
+      got = reader_ != nullptr ? reader_->listingStream().read(buffer, capacity) : -1;
+      break;
     case Source::Stream:
-      return stream_.read(buffer, capacity);
+      got = stream_.read(buffer, capacity);
+      break;
     case Source::Copy:
       return copy_.read(buffer, capacity);
     case Source::None:
-      break;
+      return -1;
   }
-  return -1;
+  // Kept while it is small and read from its start to its end.
+  if (got > 0 && keptMember_ != 0 && kept_.size() + static_cast<std::size_t>(got) <= kKeptMember) {
+    kept_.append(buffer, static_cast<std::size_t>(got));
+  } else if (got != 0) {
+    keptMember_ = 0;
+    kept_.clear();
+  }
+  if (got == 0 && keptMember_ != 0) keptWhole_ = true;
+  return got;
 }
 
 void ArchiveMemberContents::close() {

@@ -12,12 +12,16 @@
 //   (archive/member_extraction.h).
 // - XEQ: none.
 // Nothing is written for the in-process types, and memory stays bounded
-// whatever a member declares or inflates to.
+// whatever a member declares or inflates to. The bytes of a small member
+// read to its end are kept until the next member, so that the other
+// alternatives of the text switch read them again without another pass
+// over the archive.
 //
 // The search criteria own one; it keeps the current archive's state and
 // lets it go when the walk closes the archive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -44,7 +48,10 @@ class ArchiveMemberContents : public MemberContents {
   std::uint64_t streamOpens() const { return streamOpens_; }
 
  private:
-  enum class Source { None, Listing, Stream, Copy };
+  // Members up to this size are kept for a second reading.
+  static constexpr std::size_t kKeptMember = 1 << 20;
+
+  enum class Source { None, Listing, Stream, Copy, Kept };
   void attach(ArchiveReader& reader);
   void releaseArchive();
   bool openStream(ArchiveReader& reader);
@@ -60,4 +67,9 @@ class ArchiveMemberContents : public MemberContents {
   ArchiveExtraction extraction_;
   platform::FileBeneath copy_;
   Source source_ = Source::None;
+  // The bytes of the member last read from a stream, while complete.
+  std::string kept_;
+  std::uint64_t keptMember_ = 0;  // its member number; 0: none
+  bool keptWhole_ = false;
+  std::size_t keptRead_ = 0;  // how far the current reading of kept_ is
 };

@@ -30,24 +30,29 @@ class ArchiveMemberContentsTest : public ::testing::Test {
     FoundItem item;
     item.container = &reader;
     while (reader.readNext(item)) {
-      std::string bytes;
-      if (!contents.open(item)) {
-        out.emplace_back(item.name, "?");
-        continue;
-      }
-      char buffer[4096];
-      for (;;) {
-        const std::int64_t got = contents.read(buffer, sizeof buffer);
-        if (got < 0) bytes += "?";
-        if (got <= 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() >= limit) break;
-      }
-      contents.close();
-      out.emplace_back(item.name, bytes);
+      // Read twice, as two alternatives of the text switch would.
+      std::string first = readMember(item, limit);
+      std::string second = readMember(item, limit);
+      if (first != second) ADD_FAILURE() << item.name << " read differently the second time";
+      out.emplace_back(item.name, first);
     }
     reader.close();
     return out;
+  }
+
+  std::string readMember(const FoundItem& item, std::size_t limit) {
+    if (!contents.open(item)) return "?";
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+      const std::int64_t got = contents.read(buffer, sizeof buffer);
+      if (got < 0) bytes += "?";
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(got));
+      if (bytes.size() >= limit) break;
+    }
+    contents.close();
+    return bytes;
   }
 
   bool make(const std::string& command) {
@@ -61,7 +66,7 @@ class ArchiveMemberContentsTest : public ::testing::Test {
 using Members = std::vector<std::pair<std::string, std::string>>;
 
 // Every in-process type gives each member's bytes, in one pass: the
-// archive is opened once for all its members.
+// archive is opened once for all its members, each read twice.
 TEST_F(ArchiveMemberContentsTest, StreamsEachArchiveOnceInListingOrder) {
   tree.file("src/d/one.txt", "first member");
   tree.file("src/two.txt", std::string(100000, 'x') + "end");

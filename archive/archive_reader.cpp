@@ -192,6 +192,7 @@ bool ArchiveReader::open() {
   anyDelivered_ = false;
   skipAmount_ = 0;
   memberIndex_ = 0;
+  memberNumber_ = 0;
   storedName_.clear();
   zipDirectory_ = ZipDirectory{};
   if (listedByLibarchive(type_)) {
@@ -296,6 +297,7 @@ void ArchiveReader::deliver(Header& header, FoundItem& item) {
   item.attributes = 0;
   storedName_ = header.stored;
   anyDelivered_ = true;
+  ++memberNumber_;
 }
 
 bool ArchiveReader::readNext(FoundItem& item) {

@@ -124,6 +124,8 @@ class ArchiveReader {
   // the member last read in it.
   LibarchiveStream& listingStream() { return listing_; }
   std::uint64_t memberIndex() const { return memberIndex_; }
+  // Members listed so far in the current archive (1 for the first).
+  std::uint64_t memberNumber() const { return memberNumber_; }
   const ArchiveCandidate& candidate() const { return candidate_; }
   // The archive's program path (directory path and name) and host path.
   std::string archivePath() const;
@@ -209,6 +211,7 @@ class ArchiveReader {
   std::function<void(bool gone)> closeHook_;
   LibarchiveStream listing_;
   std::uint64_t memberIndex_ = 0;
+  std::uint64_t memberNumber_ = 0;
   ZipDirectory zipDirectory_;
   std::string storedName_;
 };

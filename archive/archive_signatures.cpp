@@ -132,6 +132,7 @@ bool ArchiveReader::readListedNext(FoundItem& item) {
     storedName_ = header.stored;
     memberIndex_ = listing_.index();
     anyDelivered_ = true;
+    ++memberNumber_;
     return true;
   }
   ended_ = true;

@@ -227,6 +227,23 @@ TEST_F(HandMadeArchiveTest, TarsJarsAndCompressedFilesBySignature) {
       << r.err;
 }
 
+// Members are scanned in the same chunks as files: a text across the first
+// chunk's end is found, and "=#n" stops the scan after n bytes.
+TEST_F(HandMadeArchiveTest, MemberScansKeepTheChunkOverlapAndTheLimit) {
+  if (!onPath("zip")) GTEST_SKIP() << "zip is not installed";
+  tree.file("src/edge.txt", std::string(32765, 'x') + "needle" + std::string(100, 'y'));
+  tree.file("src/late.txt", std::string(50000, 'x') + "needle");
+  tree.dir("root");
+  std::string make = "cd '" + tree.path("src") + "' && zip -q ../root/t.zip edge.txt late.txt";
+  ASSERT_EQ(0, std::system(make.c_str()));
+  auto r = search({"C:\\*.*", "/z.", "/$needle", "/fpN", "/fs!"});
+  EXPECT_EQ("edge.txt\nlate.txt\n", r.out) << r.err;
+  r = search({"C:\\*.*", "/z.", "/$=#40000needle", "/fpN", "/fs!"});
+  EXPECT_EQ("edge.txt\n", r.out) << r.err;
+  r = search({"C:\\*.*", "/z.", "/$=!needle", "/fpN", "/fs!"});
+  EXPECT_EQ("", r.out) << r.err;
+}
+
 // A temporary directory swapped for a link while the archive is extracted:
 // the program (here a stand-in for unar) writes into the directory it was
 // started in, the search reads only what was written there, and nothing is
