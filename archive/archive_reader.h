@@ -1,8 +1,10 @@
 // ArchiveReader: decides whether a file is an archive of a known type (ZIP,
 // LZH, ARC, ARJ, ZOO, or an XEQ program archive; self-extracting EXE files
-// count as ZIP, LZH or ARJ) and reads its member directory straight from the
-// file, one member at a time, into the walk's FoundItem. Nothing is unpacked
-// here; archive/member_extraction.h does that when a member's contents are
+// count as ZIP, LZH or ARJ; tar, 7z and single compressed files) by its
+// signature, and reads its member directory one member at a time into the
+// walk's FoundItem: the first six types straight from the file, the others
+// through libarchive (archive_signatures.cpp). Nothing is unpacked here;
+// archive/archive_member_contents.h reads a member's bytes when they are
 // needed.
 //
 // The reader is table-driven: each type has a signature (the bytes that mark
