@@ -21,7 +21,7 @@
 //   e  skip extra-count bytes     B  ARJ: 16 bits basic header size, 0 = end
 //   N  ZOO: 32 bits, the absolute position of the next entry
 //   T  ARJ: file type, above 1 rejects; ZOO: the entry type
-//   h  LZH: attribute, then the header level (0 to 2)
+//   h  LZH: attribute, then the header level (0 to 3)
 //   o  ARJ: the host system (UNIX hosts store UNIX times)
 // The codes h and o read bytes that the original scripts skipped: header
 // level 2 keeps its names in extended headers and its time as UNIX seconds,
