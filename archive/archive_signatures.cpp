@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "archive/archive_reader.h"
+#include "core/text.h"
 #include "platform/dir_listing.h"
 
 namespace {
@@ -61,9 +62,10 @@ bool ArchiveReader::probeSignature() {
     compressed = ArchiveType::Xz;
   } else if (startsWith(bytes, "\x28\xB5\x2F\xFD"sv)) {
     compressed = ArchiveType::Zstd;
-  } else if (findZipDirectory().present) {
+  } else if (upperAscii(candidate_.name).ends_with(".ZIP") && findZipDirectory().present) {
     // A ZIP behind a program or other leading bytes: its end record says
-    // where it is.
+    // where it is. Only files named so are read from the end: under /z*
+    // every file is probed, and most are no archive.
     type = ArchiveType::Zip;
   }
   input_.close();
