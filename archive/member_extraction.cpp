@@ -62,11 +62,12 @@ void ArchiveExtraction::extract(const ArchiveReader& reader, std::uint64_t need)
   // The archive by its full host path: it begins with '/', so no program
   // takes it for an option.
   const std::string archive = reader.archiveHostPath();
-  // ARJ's own program first: it keeps the stored paths as they are.
-  RunAnswer answer = kAnswerNotFound;
-  if (type == ArchiveType::Arj) answer = run("arj", {"x", "-y", "-i", archive}, tmp_->fd());
-  if (answer == kAnswerNotFound)
-    answer = run("unar", {"-q", "-f", "-D", "-nr", "-k", "skip", "-o", ".", archive}, tmp_->fd());
+  // unar keeps every write below its directory whatever the stored paths
+  // say; the fallbacks extract without stored paths for the same reason.
+  RunAnswer answer =
+      run("unar", {"-q", "-f", "-D", "-nr", "-k", "skip", "-o", ".", archive}, tmp_->fd());
+  if (answer == kAnswerNotFound && type == ArchiveType::Arj)
+    answer = run("arj", {"e", "-y", "-i", archive}, tmp_->fd());
   if (answer == kAnswerNotFound && type == ArchiveType::Arc)
     answer = run("arc", {"x", archive}, tmp_->fd());
   if (answer == kAnswerNotFound) {

@@ -11,9 +11,11 @@
 // link (a shared QRYTMP) can neither redirect the writes nor choose what is
 // read. The program is looked up along PATH only, never through a shell,
 // with every standard stream on the null device:
-//   ARJ            arj x -y -i <archive>
-//   ARC, ARJ, ZOO  unar -q -f -D -nr -k skip -o . <archive>  (ARJ without arj)
+//   ARC, ARJ, ZOO  unar -q -f -D -nr -k skip -o . <archive>
+//   ARJ            arj e -y -i <archive>  when there is no unar
 //   ARC            arc x <archive>        when there is no unar
+// (unar keeps every write below "." whatever the stored paths say; the
+// fallbacks write without stored paths).
 //   XEQ            none: a program archive of the disk operating system
 //                  cannot run here
 // What counts is what was written: a member whose regular file is in the
