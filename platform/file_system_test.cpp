@@ -74,8 +74,10 @@ TEST(FileSystem, FileBeneathFollowsNoLink) {
   char buffer[16] = {};
   EXPECT_EQ(6, file.read(buffer, sizeof buffer));
   EXPECT_EQ("inside", std::string(buffer, 6));
-  for (const char* path : {"link.txt", "up/outside.txt", "../outside.txt", "sub/../sub/in.txt",
-                           "sub", tree.path("outside.txt").c_str(), ""}) {
+  const std::string absolute = tree.path("outside.txt");
+  for (const std::string& path : {std::string("link.txt"), std::string("up/outside.txt"),
+                                  std::string("../outside.txt"), std::string("sub/../sub/in.txt"),
+                                  std::string("sub"), absolute, std::string()}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(file.open(dir.fd(), path));
   }
