@@ -16,6 +16,11 @@ std::uint16_t wordAt(const std::string& bytes, std::size_t at) {
                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
+std::uint32_t longAt(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(wordAt(bytes, at)) |
+         static_cast<std::uint32_t>(wordAt(bytes, at + 2)) << 16;
+}
+
 std::uint64_t quadAt(const std::string& bytes, std::size_t at) {
   std::uint64_t value = 0;
   for (std::size_t i = 8; i-- > 0;)
@@ -46,24 +51,47 @@ ArchiveReader::Step ArchiveReader::readLzhNames(Header& header) {
     // The data follows the header, whose size is its first byte.
     return skipTo(header.start + 2 + start[0]) ? Step::Next : Step::Reject;
   }
-  // Levels 1 and 2 chain extended headers: type, data, size of the next.
+  // Levels 1 to 3 chain extended headers: type, data, size of the next
+  // (16 bits; level 3: 32 bits, its total header size at offset 24).
   std::uint64_t end = 0;
+  const std::size_t sizeBytes = header.level == 3 ? 4 : 2;
   if (header.level == 1) {
     if (start[0] < 2 || !skipTo(header.start + start[0])) return Step::Reject;
-  } else {
+  } else if (header.level == 2) {
     end = start[0] | static_cast<std::uint64_t>(start[1]) << 8;
     if (!skipTo(header.start + 24)) return Step::Reject;
+  } else {
+    std::uint32_t total = 0;
+    if (!skipTo(header.start + 24) || !input_.readLong(total)) return Step::Reject;
+    end = total;
   }
-  std::uint16_t nextSize = 0;
-  if (!input_.readWord(nextSize)) return Step::End;
+  std::uint64_t nextSize = 0;
+  auto readSize = [&](std::uint64_t& size) {
+    if (sizeBytes == 4) {
+      std::uint32_t value = 0;
+      if (!input_.readLong(value)) return false;
+      size = value;
+    } else {
+      std::uint16_t value = 0;
+      if (!input_.readWord(value)) return false;
+      size = value;
+    }
+    return true;
+  };
+  if (!readSize(nextSize)) return Step::End;
   std::uint64_t extendedBytes = 0;
   std::string directory;
   std::string extension;
   while (nextSize != 0) {
-    if (nextSize < 3) return Step::Reject;
-    if (!input_.readBytes(nextSize, extension)) return Step::End;
+    // The size is declared, not known: no extended header of a real
+    // archive comes near 64 KB, and the bytes must be in the file.
+    if (nextSize < 1 + sizeBytes || nextSize > 0xFFFF ||
+        nextSize > input_.size() - std::min(input_.size(), input_.position()))
+      return Step::Reject;
+    if (!input_.readBytes(static_cast<std::size_t>(nextSize), extension)) return Step::End;
     extendedBytes += nextSize;
-    std::string data = cutAtNul(extension.substr(1, nextSize - 3u));
+    const std::size_t dataLength = static_cast<std::size_t>(nextSize) - 1 - sizeBytes;
+    std::string data = cutAtNul(extension.substr(1, dataLength));
     if (extension[0] == 0x01) {
       header.name = data;
     } else if (extension[0] == 0x02) {
@@ -72,7 +100,8 @@ ArchiveReader::Step ArchiveReader::readLzhNames(Header& header) {
       }
       directory = data;
     }
-    nextSize = wordAt(extension, nextSize - 2u);
+    const std::size_t at = 1 + dataLength;
+    nextSize = sizeBytes == 4 ? longAt(extension, at) : wordAt(extension, at);
   }
   if (header.level == 1) {
     // Level 1 counts its extended headers in the compressed size.
@@ -127,11 +156,6 @@ constexpr std::uint64_t kEscaped32 = 0xFFFFFFFF;
 // No size or offset of a real file reaches 2^63; a ZIP64 value that does is
 // damage (or an attack on signed arithmetic), and rejects its entry.
 constexpr std::uint64_t kZip64Limit = std::uint64_t{1} << 63;
-
-std::uint32_t longAt(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(wordAt(bytes, at)) |
-         static_cast<std::uint32_t>(wordAt(bytes, at + 2)) << 16;
-}
 
 // The values of a ZIP64 extended-information field (id 1): each of the
 // member's escaped 32-bit values, in the order uncompressed size,

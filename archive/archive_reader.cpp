@@ -22,7 +22,7 @@
 //   e  skip extra-count bytes     B  ARJ: 16 bits basic header size, 0 = end
 //   N  ZOO: 32 bits, the absolute position of the next entry
 //   T  ARJ: file type, above 1 rejects; ZOO: the entry type
-//   h  LZH: attribute, then the header level (0 to 2)
+//   h  LZH: attribute, then the header level (0 to 3)
 //   o  ARJ: the host system (UNIX hosts store UNIX times)
 // The codes h and o read bytes that the original scripts skipped: header
 // level 2 keeps its names in extended headers and its time as UNIX seconds,
@@ -38,7 +38,8 @@ struct TypeTable {
 
 using namespace std::string_view_literals;
 
-const TypeTable kTypes[kArchiveTypeCount] = {
+// The script types only; the libarchive-listed ones need no table.
+const TypeTable kTypes[6] = {
     {"\x50\x4B\x03\x04"sv, 0, "\x06" "tdRsSlxn"sv},
     {"-lh"sv, 2, "\x02" "sStdhln"sv},
     {"\x1A\x08"sv, 0, "lnsdtrS"sv},
@@ -55,7 +56,7 @@ constexpr std::uint8_t kArjHostNext = 8;
 
 bool hasLongNames(ArchiveType type) {
   return type == ArchiveType::Zip || type == ArchiveType::Lzh || type == ArchiveType::Arj ||
-         type == ArchiveType::Zoo;
+         type == ArchiveType::Zoo || static_cast<int>(type) >= 6;
 }
 
 std::string cutAtNul(const std::string& field) { return field.substr(0, field.find('\0')); }
@@ -69,11 +70,19 @@ bool dateIsPlausible(std::uint16_t date) {
 }  // namespace
 
 std::string_view archiveTypeName(ArchiveType type) {
-  static constexpr std::string_view kNames[] = {"ZIP", "LZH", "ARC", "ARJ", "ZOO", "XEQ"};
+  static constexpr std::string_view kNames[] = {"ZIP", "LZH", "ARC", "ARJ", "ZOO", "XEQ",
+                                                "TAR", "7Z",  "GZ",  "BZ2", "XZ",  "ZST"};
   return kNames[static_cast<int>(type)];
 }
 
+bool listedByLibarchive(ArchiveType type) { return static_cast<int>(type) >= 6; }
+
 ArchiveReader::ArchiveReader() = default;
+
+ArchiveReader::~ArchiveReader() {
+  close();
+  if (closeHook_) closeHook_(true);
+}
 
 void ArchiveReader::setExtensions(std::string_view list) { extensions_ = upperAscii(list); }
 
@@ -105,27 +114,18 @@ std::string upperExtension(std::string_view name) {
 }  // namespace
 
 bool ArchiveReader::extensionListed(std::string_view name) const {
-  return extensions_.find(upperExtension(name)) != std::string_view::npos;
+  if (extensions_.find('*') != std::string::npos) return true;
+  const std::string extension = upperExtension(name);
+  return !extension.empty() && extensions_.find(extension) != std::string_view::npos;
 }
 
 bool ArchiveReader::detectType() {
   if (!extensionListed(candidate_.name)) return false;
   std::string extension = upperExtension(candidate_.name);
-  static const struct {
-    std::string_view extension;
-    ArchiveType type;
-  } kByExtension[] = {{"ZIP", ArchiveType::Zip}, {"LZH", ArchiveType::Lzh},
-                      {"ARC", ArchiveType::Arc}, {"ARJ", ArchiveType::Arj},
-                      {"ZOO", ArchiveType::Zoo}};
-  for (const auto& entry : kByExtension) {
-    if (extension == entry.extension) {
-      type_ = entry.type;
-      return true;
-    }
-  }
   if (extension == "EXE") return probeExecutable();
   if (extension == "COM") return probeCom();
-  return false;
+  if (extension == "PAK") return false;
+  return probeSignature();
 }
 
 namespace {
@@ -186,11 +186,26 @@ void ArchiveReader::reportOpenFailure() const {
 }
 
 bool ArchiveReader::open() {
+  close();
+  ++openCount_;
   firstHeader_ = true;
   ended_ = false;
+  anyDelivered_ = false;
   skipAmount_ = 0;
+  memberIndex_ = 0;
+  memberNumber_ = 0;
   storedName_.clear();
   zipDirectory_ = ZipDirectory{};
+  if (listedByLibarchive(type_)) {
+    const StreamFormat format = type_ == ArchiveType::SevenZip ? StreamFormat::SevenZip
+                                : type_ == ArchiveType::Tar    ? StreamFormat::Tar
+                                                               : StreamFormat::Raw;
+    if (!listing_.open(directoryFd_, candidate_.name, archiveHostPath(), format)) {
+      reportOpenFailure();
+      return false;
+    }
+    return true;
+  }
   if (!openInput()) {
     reportOpenFailure();
     return false;
@@ -199,7 +214,11 @@ bool ArchiveReader::open() {
   return true;
 }
 
-void ArchiveReader::close() { input_.close(); }
+void ArchiveReader::close() {
+  if (closeHook_) closeHook_(false);
+  input_.close();
+  listing_.close();
+}
 
 bool ArchiveReader::findSignature() {
   const TypeTable& table = kTypes[static_cast<int>(type_)];
@@ -247,13 +266,26 @@ bool ArchiveReader::nextHeader() {
     headerStart_ = input_.position();
     return amount != 0 && !reachedEnd;
   }
+  if (type_ == ArchiveType::Lzh && lzhEndsHere()) return false;
   return findSignature();
+}
+
+// An LZH archive ends with a 0 byte where the next header would begin;
+// what follows it (padding, a signature block, another file appended) is
+// no member's. A header right here is taken even when its size byte is 0.
+bool ArchiveReader::lzhEndsHere() {
+  std::uint8_t head[7] = {};
+  const std::int64_t got = input_.readAt(input_.position(), head, sizeof head);
+  if (got <= 0) return true;
+  const bool header = got == 7 && head[2] == '-' && head[3] == 'l' && (head[4] == 'h' || head[4] == 'z') &&
+                      head[6] == '-';
+  return !header && head[0] == 0;
 }
 
 void ArchiveReader::deliver(Header& header, FoundItem& item) {
   if ((type_ == ArchiveType::Arj &&
        (header.host == kArjHostUnix || header.host == kArjHostNext)) ||
-      (type_ == ArchiveType::Lzh && header.level == 2)) {
+      (type_ == ArchiveType::Lzh && header.level >= 2)) {
     std::uint32_t seconds = static_cast<std::uint32_t>(header.date) << 16 | header.time;
     platform::PackedStamp stamp = platform::packTimestamp(seconds);
     header.date = stamp.date;
@@ -265,14 +297,23 @@ void ArchiveReader::deliver(Header& header, FoundItem& item) {
   item.time = header.time;
   item.attributes = 0;
   storedName_ = header.stored;
+  anyDelivered_ = true;
+  ++memberNumber_;
 }
 
 bool ArchiveReader::readNext(FoundItem& item) {
+  if (listedByLibarchive(type_)) return readListedNext(item);
   if (ended_ || !input_.isOpen()) return false;
   if (zipDirectory_.present) {
     if (readZipDirectory(item)) return true;
-    ended_ = true;
-    return false;
+    zipDirectory_.present = false;
+    // A central directory that gave nothing at all: the local headers
+    // still list the members.
+    if (anyDelivered_ || !input_.seekTo(0)) {
+      ended_ = true;
+      return false;
+    }
+    firstHeader_ = true;
   }
   bool found = firstHeader_ ? firstHeader() : nextHeader();
   while (found) {
@@ -293,6 +334,13 @@ bool ArchiveReader::readNext(FoundItem& item) {
 
 ArchiveReader::Step ArchiveReader::runScript(Header& header) {
   bool rejected = false;
+  if (type_ == ArchiveType::Lzh) {
+    // "-lhd-" entries are directories, or links stored as "name|target":
+    // no member of their own, though their headers are walked as any.
+    char method[5] = {};
+    header.lzhDirectory = input_.readAt(header.start + 2, method, 5) == 5 &&
+                          std::string_view(method, 5) == "-lhd-";
+  }
   for (char code : kTypes[static_cast<int>(type_)].script) {
     Step step = runCode(code, header);
     if (step == Step::End) return step;
@@ -312,7 +360,7 @@ ArchiveReader::Step ArchiveReader::runScript(Header& header) {
       rejected = true;
     }
   }
-  return rejected ? Step::Reject : Step::Next;
+  return rejected || header.lzhDirectory ? Step::Reject : Step::Next;
 }
 
 ArchiveReader::Step ArchiveReader::runCode(char code, Header& header) {
@@ -369,7 +417,7 @@ ArchiveReader::Step ArchiveReader::runCode(char code, Header& header) {
     case 'l':
       switch (type_) {
         case ArchiveType::Lzh:
-          // Level 2 headers keep the name in an extended header.
+          // Levels 2 and 3 keep the name in an extended header.
           if (header.level < 2) {
             if (ended(input_.readByte(byte))) return Step::End;
             header.nameField = byte;
@@ -393,6 +441,8 @@ ArchiveReader::Step ArchiveReader::runCode(char code, Header& header) {
           if (ended(input_.readWord(word))) return Step::End;
           header.nameField = word;
           break;
+        default:
+          return Step::End;
       }
       if (header.nameField > (hasLongNames(type_) ? std::int64_t{kMaxNameField} : 80))
         return Step::Reject;
@@ -442,7 +492,7 @@ ArchiveReader::Step ArchiveReader::runCode(char code, Header& header) {
     case 'h':
       input_.skip(1);
       if (ended(input_.readByte(header.level))) return Step::End;
-      return header.level > 2 ? Step::Reject : Step::Next;
+      return header.level > 3 ? Step::Reject : Step::Next;
     case 'o':
       if (ended(input_.readByte(header.host))) return Step::End;
       return Step::Next;

@@ -1,8 +1,10 @@
 // ArchiveReader: decides whether a file is an archive of a known type (ZIP,
 // LZH, ARC, ARJ, ZOO, or an XEQ program archive; self-extracting EXE files
-// count as ZIP, LZH or ARJ) and reads its member directory straight from the
-// file, one member at a time, into the walk's FoundItem. Nothing is unpacked
-// here; archive/member_extraction.h does that when a member's contents are
+// count as ZIP, LZH or ARJ; tar, 7z and single compressed files) by its
+// signature, and reads its member directory one member at a time into the
+// walk's FoundItem: the first six types straight from the file, the others
+// through libarchive (archive_signatures.cpp). Nothing is unpacked here;
+// archive/archive_member_contents.h reads a member's bytes when they are
 // needed.
 //
 // The reader is table-driven: each type has a signature (the bytes that mark
@@ -34,14 +36,26 @@
 #include <string>
 #include <string_view>
 
+#include <functional>
+
 #include "archive/archive_input.h"
+#include "archive/libarchive_stream.h"
 #include "core/found_item.h"
 
-enum class ArchiveType { Zip = 0, Lzh = 1, Arc = 2, Arj = 3, Zoo = 4, Xeq = 5 };
-inline constexpr int kArchiveTypeCount = 6;
+enum class ArchiveType {
+  Zip = 0, Lzh = 1, Arc = 2, Arj = 3, Zoo = 4, Xeq = 5,
+  // Listed through libarchive: tar (plain or compressed), 7z, and single
+  // compressed files, whose one member is the file decompressed.
+  Tar = 6, SevenZip = 7, Gzip = 8, Bzip2 = 9, Xz = 10, Zstd = 11,
+};
+inline constexpr int kArchiveTypeCount = 12;
 
-// "ZIP", "LZH", "ARC", "ARJ", "ZOO", "XEQ".
+// "ZIP", "LZH", "ARC", "ARJ", "ZOO", "XEQ", "TAR", "7Z", "GZ", "BZ2", "XZ",
+// "ZST".
 std::string_view archiveTypeName(ArchiveType type);
+// Whether libarchive lists the type's members (our own readers list the
+// others).
+bool listedByLibarchive(ArchiveType type);
 
 // The directory record of a candidate file, as the walk listed it.
 struct ArchiveCandidate {
@@ -63,12 +77,13 @@ class ArchiveReader {
   static constexpr std::size_t kMaxLongName = 255;
 
   ArchiveReader();
-  virtual ~ArchiveReader() = default;
+  virtual ~ArchiveReader();
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
   // Comma-separated extensions (any case) of the files that may be
   // archives; a file whose extension does not occur in it is never probed.
+  // "*" lets every file be probed.
   void setExtensions(std::string_view list);
   // The directory the following candidates lie in: its program path
   // (trailing backslash) for messages, its host path, and an open
@@ -83,8 +98,11 @@ class ArchiveReader {
 
   // True when the candidate is an archive of a known type (which is then
   // set). EXE files are probed for a self-extractor (an EXE compressed with
-  // PKLITE is no archive), COM files over 4648 bytes for an XEQ archive; a
-  // probe that cannot open the file reports it like open().
+  // PKLITE is no archive), COM files over 4648 bytes for an XEQ archive, PAK
+  // files never; every other listed file is typed by its signature, whatever
+  // its extension says (a .JAR that is a ZIP is a ZIP, a .ZIP that is a tar a
+  // tar, a .ZIP of text no archive). A probe that cannot open the file
+  // reports it like open().
   bool detectType();
   // Opens the candidate. On failure prints "Cannot open archive <path> for
   // input." on standard error and answers false.
@@ -96,6 +114,20 @@ class ArchiveReader {
   void close();
 
   ArchiveType type() const { return type_; }
+  // Counts the archives opened: tells one archive from the next for those
+  // who keep state per archive.
+  std::uint64_t openCount() const { return openCount_; }
+  // Called with false when the current archive is closed (or another one
+  // opened), with true when the reader goes.
+  void setCloseHook(std::function<void(bool gone)> hook) { closeHook_ = std::move(hook); }
+  // The open directory the candidate lies in (-1: use the host path).
+  int directoryFd() const { return directoryFd_; }
+  // For types listed by libarchive: the listing's stream and the index of
+  // the member last read in it.
+  LibarchiveStream& listingStream() { return listing_; }
+  std::uint64_t memberIndex() const { return memberIndex_; }
+  // Members listed so far in the current archive (1 for the first).
+  std::uint64_t memberNumber() const { return memberNumber_; }
   const ArchiveCandidate& candidate() const { return candidate_; }
   // The archive's program path (directory path and name) and host path.
   std::string archivePath() const;
@@ -120,6 +152,7 @@ class ArchiveReader {
     std::uint16_t pathOffset = 0;
     std::uint16_t basicSize = 0;  // ARJ
     std::uint8_t level = 0;       // LZH header level
+    bool lzhDirectory = false;    // LZH "-lhd-": a directory or a link
     std::uint8_t host = 0;        // ARJ host system
     std::uint8_t entryType = 0;   // ZOO
     std::uint64_t next = 0;       // ZOO: absolute position of the next entry
@@ -137,6 +170,10 @@ class ArchiveReader {
     std::uint64_t base = 0;
   };
 
+  bool probeSignature();
+  bool probeCompressed(ArchiveType single);
+  bool readListedNext(FoundItem& item);
+  bool lzhEndsHere();
   bool probeExecutable();
   bool probeCom();
   bool openInput();
@@ -171,6 +208,12 @@ class ArchiveReader {
   std::uint64_t headerStart_ = 0;
   bool firstHeader_ = true;
   bool ended_ = false;
+  bool anyDelivered_ = false;
+  std::uint64_t openCount_ = 0;
+  std::function<void(bool gone)> closeHook_;
+  LibarchiveStream listing_;
+  std::uint64_t memberIndex_ = 0;
+  std::uint64_t memberNumber_ = 0;
   ZipDirectory zipDirectory_;
   std::string storedName_;
 };

@@ -44,7 +44,8 @@ class ArchiveReaderTest : public ::testing::Test {
     reader.setCandidate(ArchiveCandidate{fileName, content.size(), 0, 0, 0});
     std::vector<Listed> members;
     if (!reader.detectType()) {
-      ADD_FAILURE() << fileName << " not detected";
+      // Damage may leave no signature to go by.
+      if (!allowUndetected) ADD_FAILURE() << fileName << " not detected";
       return members;
     }
     if (type != nullptr) *type = reader.type();
@@ -65,6 +66,7 @@ class ArchiveReaderTest : public ::testing::Test {
   }
 
   testkit::TempTree tree;
+  bool allowUndetected = false;
 };
 
 TEST_F(ArchiveReaderTest, ZipListsFilesUnderTheirNamesWithoutPaths) {
@@ -178,7 +180,9 @@ TEST_F(ArchiveReaderTest, ZipBoundsZip64ValuesByTheFile) {
   constexpr std::uint64_t k2to63 = std::uint64_t{1} << 63;
   auto listed = [](std::uint64_t size) { return std::vector<Listed>{{"BIG.DAT", size, "BIG.DAT"}}; };
   const std::vector<Listed> none;
-  const std::vector<Listed> localWalk = listed(3);  // no readable directory
+  // A directory none of whose entries can be read lists nothing: the local
+  // headers are walked instead.
+  const std::vector<Listed> localWalk = listed(3);
   const struct {
     const char* what;
     Zip64Values values;
@@ -186,13 +190,13 @@ TEST_F(ArchiveReaderTest, ZipBoundsZip64ValuesByTheFile) {
   } cases[] = {
       {"large size", {5'000'000'000ULL, 3, 0, 0, 1}, listed(5'000'000'000ULL)},
       {"size 2^63 - 1", {k2to63 - 1, 3, 0, 0, 1}, listed(k2to63 - 1)},
-      {"size 2^63", {k2to63, 3, 0, 0, 1}, none},
-      {"size 2^64 - 1", {~std::uint64_t{0}, 3, 0, 0, 1}, none},
-      {"compressed past the end", {3, 1000, 0, 0, 1}, none},
-      {"compressed 2^63", {3, k2to63, 0, 0, 1}, none},
-      {"compressed 2^64 - 1", {3, ~std::uint64_t{0}, 0, 0, 1}, none},
-      {"local offset past the end", {3, 3, 500, 0, 1}, none},
-      {"local offset 2^64 - 1", {3, 3, ~std::uint64_t{0}, 0, 1}, none},
+      {"size 2^63", {k2to63, 3, 0, 0, 1}, localWalk},
+      {"size 2^64 - 1", {~std::uint64_t{0}, 3, 0, 0, 1}, localWalk},
+      {"compressed past the end", {3, 1000, 0, 0, 1}, localWalk},
+      {"compressed 2^63", {3, k2to63, 0, 0, 1}, localWalk},
+      {"compressed 2^64 - 1", {3, ~std::uint64_t{0}, 0, 0, 1}, localWalk},
+      {"local offset past the end", {3, 3, 500, 0, 1}, localWalk},
+      {"local offset 2^64 - 1", {3, 3, ~std::uint64_t{0}, 0, 1}, localWalk},
       {"directory offset 2^63", {3, 3, 0, k2to63, 1}, localWalk},
       {"directory offset past it", {3, 3, 0, 4000, 1}, localWalk},
       {"entry count 2^64 - 1", {3, 3, 0, 0, ~std::uint64_t{0}}, localWalk},
@@ -230,6 +234,7 @@ TEST_F(ArchiveReaderTest, MutatedCentralDirectoriesEndQuietly) {
       zip64Archive({5'000'000'000ULL, 3, 0, 0, 1}),
   };
   std::mt19937 random(16);
+  allowUndetected = true;
   for (const std::string& sample : samples) {
     // The directory starts at its first central header; mutate from there.
     std::size_t directory = sample.find("PK\x01\x02");
@@ -252,6 +257,26 @@ TEST_F(ArchiveReaderTest, MutatedCentralDirectoriesEndQuietly) {
       if (HasFailure()) return;
     }
   }
+}
+
+// Real LZH archives: link and directory entries ("-lhd-") are no members,
+// the end byte ends the list whatever follows it, and level 3 headers are
+// read.
+TEST_F(ArchiveReaderTest, LzhSkipsLinksStopsAtTheEndByteAndReadsLevelThree) {
+  const std::uint32_t stamp = 1'700'000'000;
+  const platform::PackedStamp packed = platform::packTimestamp(stamp);
+  const std::string content =
+      test_archives::lzhDirectory("link|TARGET.TXT", stamp) +
+      test_archives::lzh3({"", "abc"}, stamp, {{0x01, "Three.txt"}, {0x02, "d3\xFF"}}) +
+      test_archives::lzh3({"", ""}, stamp, {{0x01, "sub"}}, "-lhd-") +
+      test_archives::lzh0({"A.TXT", "1"}) + std::string(1, '\0') +
+      // After the end: a signature block that looks like another member.
+      test_archives::lzh0({"AFTER.TXT", "2"});
+  EXPECT_EQ((std::vector<Listed>{
+                {"Three.txt", 3, "d3/Three.txt", packed.date, packed.time},
+                {"A.TXT", 1, "A.TXT"},
+            }),
+            list("real.lzh", content));
 }
 
 TEST_F(ArchiveReaderTest, LzhReadsHeaderLevelsZeroToTwo) {
@@ -350,6 +375,15 @@ TEST_F(ArchiveReaderTest, DetectsTypesByExtensionAndProbe) {
   };
   std::string xeqProgram = test_archives::xeq({{"PROG", "1"}});
   std::string smallXeq = xeqProgram.substr(0, 4648);
+  const std::string zip = test_archives::zip({{"A.TXT", "1"}});
+  const std::string lzh = test_archives::lzh0({"A.TXT", "1"}) + std::string(1, '\0');
+  const std::string arc = test_archives::arc({{"A.TXT", "1"}});
+  const std::string arj = test_archives::arjHeader("A.ARJ", 0, "", 2, 0, 0x18216000) +
+                          test_archives::arjEnd();
+  const std::string zoo = test_archives::zoo({{"A.TXT", "1"}});
+  std::string tar(1024, '\0');
+  tar.replace(0, 5, "A.TXT");
+  tar.replace(257, 6, std::string("ustar\0", 6));
   static const struct {
     const char* name;
     std::string content;
@@ -357,14 +391,22 @@ TEST_F(ArchiveReaderTest, DetectsTypesByExtensionAndProbe) {
     bool archive;
     ArchiveType type;
   } cases[] = {
-      {"a.zip", "", "ZIP,ARJ", true, ArchiveType::Zip},
-      {"B.Lzh", "", "lzh", true, ArchiveType::Lzh},
-      {"c.arc", "", "ARC", true, ArchiveType::Arc},
-      {"backup.2024.arj", "", "ARJ", true, ArchiveType::Arj},
-      {"e.zoo", "", "ZOO", true, ArchiveType::Zoo},
-      {"f.arj", "", "ZIP", false, ArchiveType::Zip},
-      {"g.pak", "", "ZIP,PAK", false, ArchiveType::Zip},
-      {"noextension", "", "ZIP", false, ArchiveType::Zip},
+      {"a.zip", zip, "ZIP,ARJ", true, ArchiveType::Zip},
+      {"B.Lzh", lzh, "lzh", true, ArchiveType::Lzh},
+      {"c.arc", arc, "ARC", true, ArchiveType::Arc},
+      {"backup.2024.arj", arj, "ARJ", true, ArchiveType::Arj},
+      {"e.zoo", zoo, "ZOO", true, ArchiveType::Zoo},
+      {"f.arj", arj, "ZIP", false, ArchiveType::Zip},
+      {"g.pak", zip, "ZIP,PAK", false, ArchiveType::Zip},
+      {"noextension", zip, "ZIP", false, ArchiveType::Zip},
+      // The signature decides, whatever the extension says.
+      {"lib.jar", zip, "JAR", true, ArchiveType::Zip},
+      {"tar.zip", tar, "ZIP", true, ArchiveType::Tar},
+      {"text.jar", "just some text\n", "JAR", false, ArchiveType::Zip},
+      {"empty.zip", "", "ZIP", false, ArchiveType::Zip},
+      {"arc.lzh", arc, "LZH", true, ArchiveType::Arc},
+      {"any.name", zoo, "*", true, ArchiveType::Zoo},
+      {"other.txt", "text", "*", false, ArchiveType::Zip},
       {"zsfx.exe", exe(36, "PKWARE"), "EXE", true, ArchiveType::Zip},
       {"lite.exe", exe(36, "PKWARE", 30, "PKlite"), "EXE", false, ArchiveType::Zip},
       {"lsfx.exe", exe(36, "LHA's SFX"), "EXE", true, ArchiveType::Lzh},
@@ -395,9 +437,9 @@ TEST_F(ArchiveReaderTest, ReportsArchivesThatCannotBeOpened) {
   ArchiveReader reader;
   reader.setDirectory("C:\\DIR\\", tree.root());
   testing::internal::CaptureStderr();
+  // The signature probe is the first to open the file now.
   reader.setCandidate(ArchiveCandidate{"gone.zip", 0, 0, 0, 0});
-  ASSERT_TRUE(reader.detectType());
-  EXPECT_FALSE(reader.open());
+  EXPECT_FALSE(reader.detectType());
   FoundItem item;
   EXPECT_FALSE(reader.readNext(item));
   reader.setCandidate(ArchiveCandidate{"gone.exe", 0, 0, 0, 0});
@@ -411,6 +453,7 @@ TEST_F(ArchiveReaderTest, ReportsArchivesThatCannotBeOpened) {
 // Damaged archives end their member lists: every prefix of a good archive,
 // and random bytes strewn with signatures, for each type.
 TEST_F(ArchiveReaderTest, DamagedArchivesEndQuietly) {
+  allowUndetected = true;
   const std::vector<std::pair<std::string, std::string>> samples = {
       {"t.zip", test_archives::zip({{"A/B.TXT", "hello"}, {"C", "x"}})},
       {"t.lzh", test_archives::lzh0({"A.TXT", "1"}) +

@@ -1,81 +1,10 @@
 #include "archive/member_extraction.h"
 
-#include <array>
-#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "exec/command_runner.h"
-#include "filters/text_filter.h"
 #include "platform/drive_types.h"
 #include "platform/environment.h"
-#include "platform/file_system.h"
-
-namespace {
-
-std::string joinPath(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
-// The host path of a regular file of this name in directory, reached
-// without a symbolic link (directory is canonical, so a path that resolves
-// to itself holds none).
-std::optional<std::string> regularFileIn(const std::string& directory, std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
-    return std::nullopt;
-  std::string path = joinPath(directory, name);
-  if (!platform::fileExists(path) || platform::realPath(path) != path) return std::nullopt;
-  return path;
-}
-
-// The copy an archiver wrote for the member: under its listed name, or
-// under the stored name without its path, as the archiver saw it.
-std::optional<std::string> findCopy(const std::string& tmp, const FoundItem& item,
-                                    const std::string& stored) {
-  if (auto copy = regularFileIn(tmp, item.name)) return copy;
-  std::size_t slash = stored.rfind('/');
-  return regularFileIn(tmp, slash == std::string::npos ? stored : stored.substr(slash + 1));
-}
-
-bool holdsWildcard(std::string_view name) { return name.find_first_of("*?") != std::string::npos; }
-
-}  // namespace
-
-bool MemberExtractor::archiveTypeMarked(ArchiveType type) const {
-  return marked_[static_cast<std::size_t>(type)];
-}
-
-void MemberExtractor::markArchiveType(ArchiveType type) {
-  marked_[static_cast<std::size_t>(type)] = true;
-}
-
-// Runs an archiver with every standard stream on the null device; the
-// runner's own messages are not wanted on this path.
-RunAnswer MemberExtractor::runArchiver(const char* program,
-                                       const std::vector<std::string>& arguments,
-                                       int directoryFd) {
-  Redirections nul;
-  nul.input = "nul";
-  nul.output = "nul";
-  nul.error = "nul";
-  ChildSetup setup;
-  setup.directoryFd = directoryFd;
-  setup.endWithProgram = true;
-  return runner_.runProgramExact(program, arguments, nul, nullptr, setup);
-}
-
-// Archivers that write into their current directory are started inside tmp.
-RunAnswer MemberExtractor::runArchiverIn(const std::string& tmp, int tmpFd, const char* program,
-                                         const std::vector<std::string>& arguments) {
-  if (tmpFd >= 0) return runArchiver(program, arguments, tmpFd);
-  platform::DirectoryHandle directory(tmp);
-  if (directory.fd() < 0) return kAnswerNoDirectory;
-  return runArchiver(program, arguments, directory.fd());
-}
-
 
 std::unique_ptr<platform::TemporaryDirectory> makeExtractionDirectory(std::uint64_t need) {
   std::vector<std::string> candidates;
@@ -95,87 +24,83 @@ std::unique_ptr<platform::TemporaryDirectory> makeExtractionDirectory(std::uint6
   return nullptr;
 }
 
-Extraction MemberExtractor::extractMember(const FoundItem& item, const std::string& tmp,
-                                          std::string* copyPath, int tmpFd) {
-  if (item.container == nullptr) return Extraction::NoArchiver;
-  const ArchiveReader& reader = *item.container;
-  const std::string archive = reader.archiveHostPath();
-  const std::string& stored = reader.storedName();
-  // The names to try, in order: 7-Zip reads '\' as a separator in archives
-  // made on the disk operating system, and as a plain character in others.
-  std::vector<std::string> names = {stored};
-  if (stored.find('\\') != std::string::npos) {
-    std::string slashed = stored;
-    for (char& c : slashed) {
-      if (c == '\\') c = '/';
-    }
-    if (reader.type() == ArchiveType::Lzh) {
-      names = {slashed};
-    } else {
-      names.push_back(slashed);
-    }
-  }
-  for (const std::string& name : names) {
-    RunAnswer answer = 0;
-    switch (reader.type()) {
-      case ArchiveType::Zip:
-      case ArchiveType::Lzh:
-      case ArchiveType::Arj: {
-        static const char* const kTypeSwitch[] = {"-tzip", "-tlzh", "", "-tarj"};
-        // e: no stored paths; -spd: the name is no wildcard; -ssc-: case is
-        // ignored; -aoa: never ask about existing files; -p: an encrypted
-        // member fails instead of asking for a password.
-        answer = runArchiver("7zz", {"e", kTypeSwitch[static_cast<int>(reader.type())],
-                                     "-o" + tmp, "-y", "-aoa", "-spd", "-ssc-", "-p", "-bso0",
-                                     "-bse0", "-bsp0", "--", archive, name});
-        break;
-      }
-      case ArchiveType::Arc:
-      case ArchiveType::Zoo:
-        // Both match their names as patterns; a name that holds a wildcard
-        // cannot be named exactly.
-        if (holdsWildcard(name)) return Extraction::Failed;
-        answer = reader.type() == ArchiveType::Arc
-                     ? runArchiverIn(tmp, tmpFd, "arc", {"xo", archive, name})
-                     : runArchiverIn(tmp, tmpFd, "zoo", {"xO", archive, name});
-        break;
-      case ArchiveType::Xeq:
-        return Extraction::NoArchiver;
-    }
-    if (answer == kAnswerNotFound) return Extraction::NoArchiver;
-    if (answer != 0) return Extraction::Failed;
-    // An answer of 0 alone does not say that anything matched.
-    if (std::optional<std::string> copy = findCopy(tmp, item, name)) {
-      if (copyPath != nullptr) *copyPath = *copy;
-      return Extraction::Extracted;
-    }
-  }
-  return Extraction::Failed;
+bool ArchiveExtraction::archiveTypeMarked(ArchiveType type) const {
+  return marked_[static_cast<std::size_t>(type)];
 }
 
-bool MemberExtractor::scanArchiveMember(const FoundItem& item, const TextPattern& pattern,
-                                        std::uint64_t limit, ScanObserver& observer,
-                                        const std::function<void(int code)>& report) {
-  if (item.container == nullptr || archiveTypeMarked(item.container->type())) {
-    report(0);
-    return false;
+void ArchiveExtraction::markArchiveType(ArchiveType type) {
+  marked_[static_cast<std::size_t>(type)] = true;
+}
+
+void ArchiveExtraction::release() {
+  tmp_.reset();
+  reader_ = nullptr;
+  archive_ = 0;
+  state_ = State::None;
+}
+
+// Runs a program inside the directory with every standard stream on the
+// null device; the runner's own messages are not wanted on this path.
+RunAnswer ArchiveExtraction::run(const char* program, const std::vector<std::string>& arguments,
+                                 int directoryFd) {
+  Redirections nul;
+  nul.input = "nul";
+  nul.output = "nul";
+  nul.error = "nul";
+  ChildSetup setup;
+  setup.directoryFd = directoryFd;
+  setup.endWithProgram = true;
+  return runner_.runProgramExact(program, arguments, nul, nullptr, setup);
+}
+
+void ArchiveExtraction::extract(const ArchiveReader& reader, std::uint64_t need) {
+  state_ = State::Failed;
+  const ArchiveType type = reader.type();
+  if (type != ArchiveType::Arc && type != ArchiveType::Arj && type != ArchiveType::Zoo) return;
+  tmp_ = makeExtractionDirectory(need);
+  if (tmp_ == nullptr) return;
+  // The archive by its full host path: it begins with '/', so no program
+  // takes it for an option.
+  const std::string archive = reader.archiveHostPath();
+  // unar keeps every write below its directory whatever the stored paths
+  // say; the fallbacks extract without stored paths for the same reason.
+  RunAnswer answer =
+      run("unar", {"-q", "-f", "-D", "-nr", "-k", "skip", "-o", ".", archive}, tmp_->fd());
+  if (answer == kAnswerNotFound && type == ArchiveType::Arj)
+    answer = run("arj", {"e", "-y", "-i", archive}, tmp_->fd());
+  if (answer == kAnswerNotFound && type == ArchiveType::Arc)
+    answer = run("arc", {"x", archive}, tmp_->fd());
+  if (answer == kAnswerNotFound) {
+    markArchiveType(type);
+    return;
   }
-  std::unique_ptr<platform::TemporaryDirectory> tmp =
-      makeExtractionDirectory(item.size + kExtractionReserve);
-  if (tmp == nullptr) {
-    report(0);
-    return false;
+  // A program that could not start, or was ended by a signal, wrote
+  // nothing to rely on.
+  if (answerKind(answer) != 0 || answerDetail(answer) >= 128) return;
+  state_ = State::Extracted;
+}
+
+bool ArchiveExtraction::openMember(const ArchiveReader& reader, const std::string& listedName,
+                                   std::uint64_t need, platform::FileBeneath& file) {
+  if (archiveTypeMarked(reader.type())) return false;
+  if (reader_ != &reader || archive_ != reader.openCount()) {
+    release();
+    reader_ = &reader;
+    archive_ = reader.openCount();
+    extract(reader, need);
   }
-  std::string copy;
-  Extraction result = extractMember(item, tmp->path(), &copy, tmp->fd());
-  bool found = false;
-  if (result == Extraction::Extracted) {
-    report(1);
-    found = scanFile(observer, item, pattern, -1, copy, limit);
-  } else {
-    report(0);
-    if (result == Extraction::NoArchiver) markArchiveType(item.container->type());
+  if (state_ != State::Extracted || tmp_ == nullptr) return false;
+  // Stored paths use '/' once written; old archives stored '\'.
+  std::string stored = reader.storedName();
+  for (char& c : stored) {
+    if (c == '\\') c = '/';
   }
-  tmp->remove();
-  return found;
+  while (!stored.empty() && stored.front() == '/') stored.erase(0, 1);
+  // unar writes a DOS archive's "DIR/NAME" as "DIR_NAME".
+  std::string flattened = stored;
+  for (char& c : flattened) {
+    if (c == '/') c = '_';
+  }
+  return file.open(tmp_->fd(), stored) || file.open(tmp_->fd(), listedName) ||
+         file.open(tmp_->fd(), flattened);
 }

@@ -1,53 +1,42 @@
-// Member extraction: when the content filter has to judge an archive member,
-// the member is extracted on its own by the archiver of its archive type
-// into a fresh temporary directory, the copy is scanned, and the directory
-// is removed again with everything in it, whatever happened.
+// Member extraction for the archive types libarchive does not read (ARC,
+// ARJ, ZOO): the first time a member of an archive is needed, one outside
+// program extracts the whole archive, in one call, into one fresh temporary
+// directory; the copies are then read from there until the archive is
+// closed, when the directory goes with everything in it.
 //
-// The archivers are outside programs, looked up along PATH only and run
-// through the command runner with an argument list that names the one member
-// by its full stored name (never through a shell, never as a wildcard), with
-// every standard stream on the null device. The program's own directory
-// never changes; an archiver that writes into its working directory is
-// started in tmp through its descriptor. An archiver still running when the
-// program is ended by a signal is ended first, then tmp is removed:
-//   ZIP, LZH, ARJ  7zz e -t<type> -o<tmp> ... -- <archive> <stored name>
-//   ARC            arc xo <archive> <stored name>   (run inside tmp)
-//   ZOO            zoo xO <archive> <stored name>   (run inside tmp)
+// The directory is made with mkdirat under its parent's descriptor and used
+// only through its own descriptor: the program starts in it (fchdir) and is
+// told to write into ".", and copies are opened below that descriptor
+// without following any link. A directory that another user swaps for a
+// link (a shared QRYTMP) can neither redirect the writes nor choose what is
+// read. The program is looked up along PATH only, never through a shell,
+// with every standard stream on the null device:
+//   ARC, ARJ, ZOO  unar -q -f -D -nr -k skip -o . <archive>
+//   ARJ            arj e -y -i <archive>  when there is no unar
+//   ARC            arc x <archive>        when there is no unar
+// (unar keeps every write below "." whatever the stored paths say; the
+// fallbacks write without stored paths).
 //   XEQ            none: a program archive of the disk operating system
 //                  cannot run here
-// A member counts as extracted only when the archiver answered 0 and a
-// regular file of the member's name is in tmp (7zz also answers 0 when
-// nothing matched). An archive type whose archiver cannot be found is marked
+// What counts is what was written: a member whose regular file is in the
+// directory afterwards is extracted, whatever the program answered (unar
+// answers 1 for an archive with one bad member among good ones); a member
+// without one is not. A type none of whose programs can be found is marked
 // for the rest of the run, so its later members are given up at once.
-//
-// A MemberExtractor keeps the marks and the command runner its archivers go
-// through; nothing else is kept between members. The search criteria own
-// the one the content filter uses.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-
-#include <array>
+#include <vector>
 
 #include "archive/archive_reader.h"
-#include "core/found_item.h"
-#include "core/scan_observer.h"
 #include "exec/command_runner.h"
 #include "platform/file_system.h"
 
-class TextPattern;
-
 // Room a temporary directory must offer beyond the member's size.
 inline constexpr std::uint64_t kExtractionReserve = 230000;
-
-enum class Extraction {
-  NoArchiver = 0,  // no archiver for this type on this system
-  Failed = 1,      // the archiver ran but did not write the member
-  Extracted = 2,
-};
 
 // Makes a new, empty, private directory on the first candidate that has at
 // least need bytes free: $QRYTMP, $TEMP, $TMP, $TMPDIR, /tmp, then the
@@ -56,33 +45,29 @@ enum class Extraction {
 // candidate would do.
 std::unique_ptr<platform::TemporaryDirectory> makeExtractionDirectory(std::uint64_t need);
 
-class MemberExtractor {
+class ArchiveExtraction {
  public:
-  // Runs the archiver of the member's archive type (item.container) to write
-  // the member into tmp (a host path; tmpFd, when >= 0, its open descriptor,
-  // where archivers that write into their working directory are started). On
-  // Extracted, *copyPath is the host path of the copy.
-  Extraction extractMember(const FoundItem& item, const std::string& tmp, std::string* copyPath,
-                           int tmpFd = -1);
+  // Opens the copy of the member last listed by reader (its stored name,
+  // or its listed name) into file, extracting the archive first when this
+  // is its first member asked for. need: the room to ask for. False when
+  // the member's bytes cannot be had.
+  bool openMember(const ArchiveReader& reader, const std::string& listedName, std::uint64_t need,
+                  platform::FileBeneath& file);
+  // Removes the directory of the current archive.
+  void release();
 
-  // The whole step for the content filter: gives up at once for a marked
-  // type; otherwise extracts into a fresh temporary directory and scans the
-  // copy with scanFile (observer receives its reports), then removes the
-  // directory. report receives 1 when the member was extracted and 0 when it
-  // could not be (which the summary counts). True when the text was found.
-  bool scanArchiveMember(const FoundItem& item, const TextPattern& pattern, std::uint64_t limit,
-                         ScanObserver& observer, const std::function<void(int code)>& report);
-
-  // The not-extractable marks.
   bool archiveTypeMarked(ArchiveType type) const;
   void markArchiveType(ArchiveType type);
 
  private:
-  RunAnswer runArchiver(const char* program, const std::vector<std::string>& arguments,
-                        int directoryFd = -1);
-  RunAnswer runArchiverIn(const std::string& tmp, int tmpFd, const char* program,
-                          const std::vector<std::string>& arguments);
+  enum class State { None, Extracted, Failed };
+  void extract(const ArchiveReader& reader, std::uint64_t need);
+  RunAnswer run(const char* program, const std::vector<std::string>& arguments, int directoryFd);
 
   CommandRunner runner_;
   std::array<bool, kArchiveTypeCount> marked_{};
+  std::unique_ptr<platform::TemporaryDirectory> tmp_;
+  const ArchiveReader* reader_ = nullptr;
+  std::uint64_t archive_ = 0;
+  State state_ = State::None;
 };

@@ -145,6 +145,40 @@ inline std::string lzh2(const Member& m, std::uint32_t unixTime,
   return b.str();
 }
 
+// LZH header level 3: 32-bit sizes of the header and of each extended
+// header; method "-lh0-", or "-lhd-" for a directory or link entry.
+inline std::string lzh3(const Member& m, std::uint32_t unixTime,
+                        const std::vector<LzhExtension>& extensions,
+                        const std::string& method = "-lh0-") {
+  Bytes ext;
+  for (std::size_t i = 0; i < extensions.size(); ++i) {
+    ext.u8(extensions[i].type).text(extensions[i].data);
+    ext.u32(i + 1 < extensions.size()
+                ? static_cast<std::uint32_t>(extensions[i + 1].data.size() + 5)
+                : 0);
+  }
+  Bytes b;
+  const std::size_t total = 32 + ext.size();
+  b.u16(4).text(method).u32(static_cast<std::uint32_t>(m.data.size()));
+  b.u32(static_cast<std::uint32_t>(m.data.size())).u32(unixTime).u8(0x20).u8(3).u16(0).u8('U');
+  b.u32(static_cast<std::uint32_t>(total));
+  b.u32(extensions.empty() ? 0 : static_cast<std::uint32_t>(extensions[0].data.size() + 5));
+  b.text(ext.str()).text(m.data);
+  return b.str();
+}
+
+// A level 2 directory or link entry ("-lhd-", no data): a link's name
+// extension holds "name|target".
+inline std::string lzhDirectory(const std::string& name, std::uint32_t unixTime) {
+  Bytes ext;
+  ext.u8(0x01).text(name).u16(0);
+  Bytes b;
+  b.u16(static_cast<unsigned>(26 + ext.size())).text("-lhd-").u32(0).u32(0).u32(unixTime);
+  b.u8(0x20).u8(2).u16(0).u8('U').u16(static_cast<unsigned>(name.size() + 3));
+  b.text(ext.str());
+  return b.str();
+}
+
 // ARC entries (stored, method 2) and the end marker.
 inline std::string arc(const std::vector<Member>& members) {
   Bytes b;
@@ -177,10 +211,11 @@ inline std::string arjEnd() { return std::string("\x60\xEA\x00\x00", 4); }
 // A ZOO directory entry at offset `at`, pointing at `next`; longName and
 // directory make it a type 2 entry with a variable part.
 inline std::string zooEntry(const Member& m, std::uint32_t next, const std::string& longName = "",
-                            const std::string& directory = "", bool deleted = false) {
+                            const std::string& directory = "", bool deleted = false,
+                            std::uint32_t dataAt = 0) {
   Bytes b;
   bool variable = !longName.empty() || !directory.empty();
-  b.u32(0xFDC4A7DC).u8(variable ? 2 : 1).u8(0).u32(next).u32(0).u16(m.date).u16(m.time).u16(0);
+  b.u32(0xFDC4A7DC).u8(variable ? 2 : 1).u8(0).u32(next).u32(dataAt).u16(m.date).u16(m.time).u16(0);
   b.u32(static_cast<std::uint32_t>(m.data.size())).u32(static_cast<std::uint32_t>(m.data.size()));
   b.u8(2).u8(1).u8(deleted ? 1 : 0).u8(0).u32(0).u16(0).field(m.name, 13);
   if (variable) {
@@ -205,7 +240,8 @@ inline std::string zoo(const std::vector<Member>& members,
     for (std::size_t index : deleted) gone = gone || index == i;
     std::size_t entrySize = zooEntry(members[i], 0, longName).size();
     auto next = static_cast<std::uint32_t>(b.size() + entrySize + members[i].data.size());
-    b.text(zooEntry(members[i], next, longName, "", gone)).text(members[i].data);
+    auto dataAt = static_cast<std::uint32_t>(b.size() + entrySize);
+    b.text(zooEntry(members[i], next, longName, "", gone, dataAt)).text(members[i].data);
   }
   b.text(zooEntry(Member{}, 0));
   return b.str();

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "archive/member_extraction.h"
+#include "archive/archive_member_contents.h"
 #include "core/filter_list.h"
 #include "core/found_item.h"
 #include "core/scan_observer.h"
@@ -46,8 +46,8 @@ class SearchCriteria {
   // when every scan runs on the walk's thread.
   ScanAhead* scanAhead() const { return scanAhead_; }
   void setScanAhead(ScanAhead* ahead) { scanAhead_ = ahead; }
-  // Extracts the archive members the content filter scans.
-  MemberExtractor& memberExtractor() { return extractor_; }
+  // The bytes of the archive members the content filter scans.
+  MemberContents& memberContents() { return contents_; }
 
  private:
   FilterList chain_;
@@ -55,5 +55,5 @@ class SearchCriteria {
   bool maskEnabled_ = false;
   ScanObserver* scanObserver_ = nullptr;
   ScanAhead* scanAhead_ = nullptr;
-  MemberExtractor extractor_;
+  ArchiveMemberContents contents_;
 };

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
 
-#include "archive/member_extraction.h"
 #include "core/found_item.h"
+#include "core/member_contents.h"
 #include "core/text.h"
 #include "driver/search_criteria.h"
 #include "filters/or_string.h"
@@ -190,6 +191,67 @@ bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& 
   return found;
 }
 
+std::optional<bool> scanMember(ScanObserver& observer, const FoundItem& item,
+                               const TextPattern& pattern, MemberContents& contents,
+                               std::uint64_t limit) {
+  if (!contents.open(item)) return std::nullopt;
+  const std::size_t length = pattern.length();
+  const std::size_t overlap = length > 0 ? length - 1 : 0;
+  ScanBuffer buffer(bufferRequest(limit, length));
+  if (buffer.size() <= overlap) {
+    contents.close();
+    return std::nullopt;
+  }
+  // Each chunk begins with the last overlap bytes of the one before, so a
+  // match across the boundary lies wholly in one chunk; the limit is
+  // charged with the kept bytes too, as a file scan charges them.
+  std::uint64_t remaining = limit;
+  std::uint64_t total = 0;
+  std::size_t kept = 0;
+  bool found = false;
+  bool begun = false;
+  bool readFailed = false;
+  for (;;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining));
+    if (want <= kept) break;
+    // A chunk is filled as far as the member goes: the stream may deliver
+    // less than asked before its end.
+    std::size_t filled = kept;
+    bool failed = false;
+    while (filled < want) {
+      const std::int64_t got = contents.read(buffer.data() + filled, want - filled);
+      if (got < 0) failed = true;
+      if (got <= 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    if (failed && !begun) {
+      // Nothing could be read at all: the member's bytes cannot be had.
+      contents.close();
+      return std::nullopt;
+    }
+    if (!begun) {
+      observer.notify(ScanEvent::kBegun, item, 0);
+      begun = true;
+    }
+    // Bytes were had, then the stream broke: the member was not scanned
+    // to its end, which the summary counts as could not be scanned.
+    if (failed) readFailed = true;
+    const std::size_t fresh = filled - kept;
+    remaining -= std::min<std::uint64_t>(remaining, filled);
+    total += filled;
+    if (fresh == 0 || filled < length) break;
+    if (pattern.findIn(buffer.data(), filled) != 0) found = true;
+    if (observer.notify(ScanEvent::kChunk, item, total) != 0) break;
+    if (found || failed || filled != want) break;
+    kept = std::min(overlap, filled);
+    std::memmove(buffer.data(), buffer.data() + filled - kept, kept);
+  }
+  contents.close();
+  if (!begun) observer.notify(ScanEvent::kBegun, item, 0);
+  observer.notify(readFailed ? ScanEvent::kReadFailed : ScanEvent::kEnded, item, 0);
+  return found;
+}
+
 TextValueFilter::TextValueFilter(SearchCriteria& criteria, std::uint64_t limit,
                                  const TextPattern& pattern, bool isNegated)
     : ValueFilter<TextPattern>(pattern), criteria_(criteria), limit_(limit) {
@@ -198,11 +260,10 @@ TextValueFilter::TextValueFilter(SearchCriteria& criteria, std::uint64_t limit,
 
 bool TextValueFilter::test(const FoundItem& item) {
   if (item.inArchive()) {
-    // A member is scanned through a copy that its archiver extracts; a
-    // member that could not be extracted is reported to the progress sink.
-    return criteria_.memberExtractor().scanArchiveMember(item, value_, limit_, *this, [&](int code) {
-      if (code == 0) criteria_.relay(ScanEvent::kMemberNotExtracted, item, 0);
-    });
+    // A member whose bytes cannot be had counts as not extracted.
+    std::optional<bool> found = scanMember(*this, item, value_, criteria_.memberContents(), limit_);
+    if (!found) criteria_.relay(ScanEvent::kMemberNotExtracted, item, 0);
+    return found.value_or(false);
   }
   if (ScanAhead* ahead = criteria_.scanAhead()) {
     if (std::optional<bool> scanned = ahead->take(*this, item)) return *scanned;

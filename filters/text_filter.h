@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "filters/text_pattern.h"
 #include "filters/value_filter.h"
 
+class MemberContents;
 class SearchCriteria;
 
 // The byte limit of an alternative without "=#n".
@@ -56,6 +58,14 @@ inline constexpr std::size_t kScanChunk = 32768;
 // when the text was found in what was searched.
 bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& pattern,
               int directoryFd, const std::string& path, std::uint64_t limit);
+
+// The same scan over the bytes of an archive member, read through contents
+// chunk by chunk (no copy is made): the same chunks, overlap, limit and
+// reports. nullopt, with no report, when the member's bytes cannot be had
+// at all; a member that fails part way reports (1, 0) as a read error.
+std::optional<bool> scanMember(ScanObserver& observer, const FoundItem& item,
+                               const TextPattern& pattern, MemberContents& contents,
+                               std::uint64_t limit);
 
 class TextValueFilter : public ValueFilter<TextPattern>, public ScanObserver {
  public:

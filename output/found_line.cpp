@@ -412,6 +412,10 @@ void appendHostPathLine(std::string& out, const FoundItem& item, char terminator
   if (isArchiveMember(item)) {
     out.append(item.container->archiveHostPath());
     out += ':';
+    // The member's stored path, as the archive holds it.
+    out.append(item.container->storedName());
+    out += terminator;
+    return;
   } else {
     // The walk keeps the host path of the directory it lists; only a record
     // made outside a walk needs the translation.

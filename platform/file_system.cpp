@@ -193,6 +193,10 @@ TemporaryDirectory::~TemporaryDirectory() { remove(); }
 
 bool TemporaryDirectory::remove() {
   if (fd_ >= 0) {
+    // Emptied through its own descriptor first: a directory that someone
+    // moved away (and replaced by a link) is still emptied, and the link
+    // left in its place is removed as a link.
+    emptySafely(fd_, 0);
     ::close(fd_);
     fd_ = -1;
   }
@@ -208,6 +212,64 @@ bool TemporaryDirectory::remove() {
   ::close(entry.parentFd);
   entry.parentFd = -1;
   return ok;
+}
+
+FileBeneath::~FileBeneath() { close(); }
+
+void FileBeneath::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool FileBeneath::open(int directoryFd, const std::string& relativePath) {
+  close();
+  if (directoryFd < 0 || relativePath.empty() || relativePath.front() == '/') return false;
+  // Each directory on the way is opened without following a link.
+  int at = directoryFd;
+  int held = -1;
+  std::size_t start = 0;
+  bool ok = true;
+  for (;;) {
+    const std::size_t slash = relativePath.find('/', start);
+    const std::string part = relativePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") {
+      ok = false;
+      break;
+    }
+    if (slash == std::string::npos) {
+      int fd;
+      do {
+        fd = ::openat(at, part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      } while (fd < 0 && errno == EINTR);
+      struct stat st;
+      if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+      }
+      fd_ = fd;
+      break;
+    }
+    const int next = openDirectoryAt(at, part.c_str());
+    if (held >= 0) ::close(held);
+    held = next;
+    at = next;
+    if (next < 0) {
+      ok = false;
+      break;
+    }
+    start = slash + 1;
+  }
+  if (held >= 0) ::close(held);
+  return ok && fd_ >= 0;
+}
+
+long long FileBeneath::read(void* buffer, std::size_t capacity) {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, capacity);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
 }
 
 bool pathExists(const std::string& hostPath) {

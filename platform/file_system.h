@@ -5,6 +5,7 @@
 // prints.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -63,6 +64,26 @@ class DirectoryHandle {
   DirectoryHandle(const DirectoryHandle&) = delete;
   DirectoryHandle& operator=(const DirectoryHandle&) = delete;
   int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A regular file opened by a relative path below an open directory, where
+// no part of the path may be a symbolic link, "." or "..": whatever another
+// user puts in the directory, nothing outside it is opened. For the copies
+// an archiver wrote into a temporary directory. Closed by the destructor.
+class FileBeneath {
+ public:
+  FileBeneath() = default;
+  ~FileBeneath();
+  FileBeneath(const FileBeneath&) = delete;
+  FileBeneath& operator=(const FileBeneath&) = delete;
+  bool open(int directoryFd, const std::string& relativePath);
+  // Up to capacity bytes: the count, 0 at the end, -1 on an error.
+  long long read(void* buffer, std::size_t capacity);
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;

@@ -59,6 +59,30 @@ TEST(FileSystem, RemoveTreeNeverFollowsLinks) {
   EXPECT_TRUE(platform::removeTree(tree.path("missing")));
 }
 
+// Only regular files below the directory open: no link on the way, no
+// "..", no absolute path.
+TEST(FileSystem, FileBeneathFollowsNoLink) {
+  testkit::TempTree tree;
+  tree.file("dir/sub/in.txt", "inside");
+  tree.file("outside.txt", "outside");
+  tree.symlink("dir/link.txt", tree.path("outside.txt"));
+  tree.symlink("dir/up", tree.root());
+  platform::DirectoryHandle dir(tree.path("dir"));
+  ASSERT_GE(dir.fd(), 0);
+  platform::FileBeneath file;
+  ASSERT_TRUE(file.open(dir.fd(), "sub/in.txt"));
+  char buffer[16] = {};
+  EXPECT_EQ(6, file.read(buffer, sizeof buffer));
+  EXPECT_EQ("inside", std::string(buffer, 6));
+  const std::string absolute = tree.path("outside.txt");
+  for (const std::string& path : {std::string("link.txt"), std::string("up/outside.txt"),
+                                  std::string("../outside.txt"), std::string("sub/../sub/in.txt"),
+                                  std::string("sub"), absolute, std::string()}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(file.open(dir.fd(), path));
+  }
+}
+
 TEST(FileSystem, MakesDirectoriesAndTemporaryOnes) {
   testkit::TempTree tree;
   EXPECT_TRUE(platform::makeDirectory(tree.path("new")));

@@ -142,8 +142,10 @@ TEST_P(ArchiveTest, FiltersMembersByNameSizeAndDate) {
 
 TEST_P(ArchiveTest, FindsTextInsideMembersByExtraction) {
   MAKE_OR_SKIP();
-  const char* extractor = std::string(GetParam().tool) == "arc" ? "arc" : "7zz";
-  if (!onPath(extractor)) GTEST_SKIP() << extractor << " is not installed";
+  // ZIP and LZH are read in process; ARC and ARJ need an outside program.
+  const std::string tool = GetParam().tool;
+  if ((tool == "arc" || tool == "arj") && !onPath("unar") && !onPath(tool.c_str()))
+    GTEST_SKIP() << "no program extracts " << tool;
   // Stored compressed, so only an extracted copy shows the text.
   auto r = search({"C:\\*.*", "/z.", "/$xxxxxxxxxxxxxxxx", "/fpN"});
   EXPECT_EQ("BIG.DAT\n", r.out.substr(0, r.out.find('\n') + 1)) << r.out << r.err;
@@ -176,19 +178,101 @@ class HandMadeArchiveTest : public ::testing::Test {
   testkit::TempTree tree;
 };
 
-TEST_F(HandMadeArchiveTest, ZooAndProgramArchiveMembersCannotBeExtracted) {
+TEST_F(HandMadeArchiveTest, ZooMembersAreSearchedProgramArchiveMembersAreNot) {
+  if (!onPath("unar")) GTEST_SKIP() << "unar is not installed";
   tree.dir("tmp");
   tree.file("root/t.zoo", test_archives::zoo({{"ONE.TXT", "one"}, {"TWO.TXT", "two"}}));
-  tree.file("root/p.com", test_archives::xeq({{"PROG", "xyz"}}));
-  auto r = search({"C:\\*.*", "/z.", "/$one", "/fs."});
-  EXPECT_EQ(0, r.exitCode) << r.out << r.err;
-  EXPECT_NE(std::string::npos, r.out.find("2 archive files searched.  \n")) << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("3 files could not be extracted from archives.  \n"))
-      << r.out;
-  EXPECT_NE(std::string::npos,
-            r.out.find("No files had contents scanned. 3 files could not be scanned.  \n"))
+  tree.file("root/p.com", test_archives::xeq({{"PROG", "one"}}));
+  auto r = search({"C:\\*.*", "/z.", "/$one", "/fpZ\\N"});
+  EXPECT_EQ(1, r.exitCode) << r.out << r.err;
+  EXPECT_EQ(0u, r.out.find("t.zoo\\ONE.TXT\n")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("2 archive files searched.  1 file found")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("1 file could not be extracted from archives.  \n"))
       << r.out;
   EXPECT_TRUE(std::filesystem::is_empty(tree.path("tmp")));
+}
+
+// The types libarchive lists, typed by signature whatever their names say.
+TEST_F(HandMadeArchiveTest, TarsJarsAndCompressedFilesBySignature) {
+  if (!onPath("tar") || !onPath("gzip") || !onPath("zip")) GTEST_SKIP() << "tar, gzip or zip missing";
+  tree.file("src/lib/Main.class", "class with needle inside");
+  tree.file("src/lib/Other.class", "nothing here");
+  tree.file("src/notes.txt", "a needle in a text");
+  tree.setTime("src/lib/Main.class", 2001, 2, 3, 4, 5, 6);
+  tree.dir("root");
+  const std::string src = tree.path("src");
+  const std::string root = tree.path("root");
+  std::string make = "cd '" + src + "' && tar czf '" + root + "/t.tgz' lib && zip -qr '" + root +
+                     "/app.jar' lib && tar cf '" + root + "/lying.zip' lib && gzip -c notes.txt > '" +
+                     root + "/notes.txt.gz' && cp notes.txt '" + root + "/text.jar'";
+  ASSERT_EQ(0, std::system(make.c_str()));
+
+  auto r = search({"C:\\*.*", "/z.JAR", "/fpZ\\N_A", "/fs!"});
+  EXPECT_EQ("app.jar\\Main.class *ZIP\napp.jar\\Other.class *ZIP\n", r.out) << r.err;
+
+  // The extension list is searched as text: "GZ" is in "TGZ".
+  r = search({"C:\\*.*", "/z.TGZ", "/$needle", "/fpZ\\N_S_A", "/fs!"});
+  EXPECT_EQ("notes.txt.gz\\notes.txt 18 *GZ^\nt.tgz\\Main.class 24 *TAR\n", r.out) << r.err;
+  r = search({"C:\\*.*", "/z.TGZ", "/$needle", "/fpN_D", "/fs!"});
+  EXPECT_NE(std::string::npos, r.out.find("Main.class 2-3-1\n")) << r.out;
+
+  r = search({"C:\\*.*", "/z.ZIP,GZ", "/$needle", "/fpZ\\N_A", "/fs!"});
+  EXPECT_EQ("lying.zip\\Main.class *TAR\nnotes.txt.gz\\notes.txt *GZ^\n", r.out) << r.err;
+
+  // /z* looks at every file's signature; stored paths show with /fh.
+  r = search({"C:\\*.*", "/z.*", "/$needle", "/fh", "/fs!"});
+  EXPECT_EQ(root + "/app.jar:lib/Main.class\n" + root + "/lying.zip:lib/Main.class\n" + root +
+                "/notes.txt.gz:notes.txt\n" + root + "/t.tgz:lib/Main.class\n",
+            r.out)
+      << r.err;
+}
+
+// Members are scanned in the same chunks as files: a text across the first
+// chunk's end is found, and "=#n" stops the scan after n bytes.
+TEST_F(HandMadeArchiveTest, MemberScansKeepTheChunkOverlapAndTheLimit) {
+  if (!onPath("zip")) GTEST_SKIP() << "zip is not installed";
+  tree.file("src/edge.txt", std::string(32765, 'x') + "needle" + std::string(100, 'y'));
+  tree.file("src/late.txt", std::string(50000, 'x') + "needle");
+  tree.dir("root");
+  std::string make = "cd '" + tree.path("src") + "' && zip -q ../root/t.zip edge.txt late.txt";
+  ASSERT_EQ(0, std::system(make.c_str()));
+  auto r = search({"C:\\*.*", "/z.", "/$needle", "/fpN", "/fs!"});
+  EXPECT_EQ("edge.txt\nlate.txt\n", r.out) << r.err;
+  r = search({"C:\\*.*", "/z.", "/$=#40000needle", "/fpN", "/fs!"});
+  EXPECT_EQ("edge.txt\n", r.out) << r.err;
+  r = search({"C:\\*.*", "/z.", "/$=!needle", "/fpN", "/fs!"});
+  EXPECT_EQ("", r.out) << r.err;
+}
+
+// A temporary directory swapped for a link while the archive is extracted:
+// the program (here a stand-in for unar) writes into the directory it was
+// started in, the search reads only what was written there, and nothing is
+// left behind.
+TEST_F(HandMadeArchiveTest, SwappedTemporaryDirectoryIsNeverFollowed) {
+  tree.dir("tmp");
+  tree.dir("bin");
+  tree.dir("moved");
+  tree.file("victim/IN.TXT", "decoy\n");
+  tree.file("root/a.arc", test_archives::arc({{"IN.TXT", "needle"}}));
+  const std::string tmp = tree.path("tmp");
+  // The second process: moves the fresh directory away, puts a link to the
+  // victim in its place, then writes the member into ".".
+  tree.file("bin/unar", "#!/bin/sh\nfor d in '" + tmp + "'/qry*; do mv \"$d\" '" +
+                            tree.path("moved") + "/'; ln -s '" + tree.path("victim") +
+                            "' \"$d\"; done\nprintf 'needle\\n' > IN.TXT\n");
+  tree.setMode("bin/unar", 0755);
+  RunOptions options;
+  options.env["QRYTMP"] = tmp;
+  options.env["PATH"] = tree.path("bin") + ":/usr/bin:/bin";
+  auto found = runQryOn("C:=" + tree.path("root"), {"C:\\*.*", "/z.", "/$needle", "/fpN", "/fs!"}, options);
+  EXPECT_EQ("IN.TXT\n", found.out) << found.err;
+  auto decoy = runQryOn("C:=" + tree.path("root"), {"C:\\*.*", "/z.", "/$decoy", "/fpN", "/fs!"}, options);
+  EXPECT_EQ("", decoy.out) << decoy.err;
+  EXPECT_EQ("decoy\n", testkit::readFile(tree.path("victim/IN.TXT")));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(tree.path("victim")), {}));
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  for (const auto& moved : std::filesystem::directory_iterator(tree.path("moved")))
+    EXPECT_TRUE(std::filesystem::is_empty(moved.path())) << moved.path();
 }
 
 TEST_F(HandMadeArchiveTest, ExtensionListAndColumnLayout) {
@@ -222,13 +306,13 @@ class ExtractionSignalTest : public ::testing::Test {
   void SetUp() override {
     tree.dir("tmp");
     tree.dir("bin");
-    for (const char* name : {"root/a.zip", "root/b.zip", "root/c.zip"})
-      tree.file(name, test_archives::zip({{"IN.TXT", "needle"}}));
+    for (const char* name : {"root/a.arc", "root/b.arc", "root/c.arc"})
+      tree.file(name, test_archives::arc({{"IN.TXT", "needle"}}));
   }
-  // A 7zz on PATH before the real one; it notes that it ran.
-  void fakeSevenZip(const std::string& body) {
-    tree.file("bin/7zz", "#!/bin/sh\necho ran >> " + tree.path("ran") + "\n" + body + "\n");
-    tree.setMode("bin/7zz", 0755);
+  // An unar on PATH before the real one; it notes that it ran.
+  void fakeUnar(const std::string& body) {
+    tree.file("bin/unar", "#!/bin/sh\necho ran >> " + tree.path("ran") + "\n" + body + "\n");
+    tree.setMode("bin/unar", 0755);
   }
   RunOptions options() {
     RunOptions o;
@@ -243,7 +327,7 @@ class ExtractionSignalTest : public ::testing::Test {
 };
 
 TEST_F(ExtractionSignalTest, CtrlCDuringAnArchiverEndsTheSearch) {
-  fakeSevenZip("sleep 5");
+  fakeUnar("sleep 5");
   PtySession pty({"C:\\*.*", "/z.", "/$needle", "/fs!"}, options());
   for (int i = 0; i < 3000 && ran().empty(); ++i) usleep(10000);
   ASSERT_EQ("ran\n", ran()) << pty.screen();
@@ -259,9 +343,7 @@ TEST_F(ExtractionSignalTest, EndSignalsDuringExtractionLeaveNoTemporaryDirectory
     SCOPED_TRACE(sig);
     std::remove(tree.path("ran").c_str());
     // The archiver ends its parent, the search, and keeps writing.
-    fakeSevenZip("kill -" + std::to_string(sig) +
-                 " $PPID\nwhile :; do for a in \"$@\"; do case \"$a\" in -o*) : > \"${a#-o}/IN.TXT\";; "
-                 "esac; done; done");
+    fakeUnar("kill -" + std::to_string(sig) + " $PPID\nwhile :; do : > IN.TXT; done");
     auto r = runQry({"C:\\*.*", "/z.", "/$needle", "/fs!"}, options());
     EXPECT_EQ(128 + sig, r.exitCode) << r.err;
     EXPECT_EQ("ran\n", ran());
@@ -269,19 +351,13 @@ TEST_F(ExtractionSignalTest, EndSignalsDuringExtractionLeaveNoTemporaryDirectory
   }
 }
 
-// 7zz planted in the current directory and beside the archives, with "."
+// unar planted in the current directory and beside the archives, with "."
 // and an empty entry in PATH: only the one along PATH's absolute entries
 // runs.
 TEST_F(ExtractionSignalTest, PlantedArchiversNeverRun) {
-  if (!onPath("7zz") || !onPath("zip")) GTEST_SKIP() << "7zz or zip is not installed";
-  tree.file("src/IN.TXT", "needle\n");
-  for (const char* name : {"a.zip", "b.zip", "c.zip"}) {
-    std::remove(tree.path(std::string("root/") + name).c_str());
-    std::string command = "cd '" + tree.path("src") + "' && zip -q ../root/" + name + " IN.TXT";
-    ASSERT_EQ(0, std::system(command.c_str()));
-  }
+  if (!onPath("unar")) GTEST_SKIP() << "unar is not installed";
   const std::string plant = "#!/bin/sh\ntouch " + tree.path("MARK") + "\n";
-  for (const char* where : {"work/7zz", "root/7zz"}) {
+  for (const char* where : {"work/unar", "root/unar"}) {
     tree.file(where, plant);
     tree.setMode(where, 0755);
   }
@@ -289,7 +365,7 @@ TEST_F(ExtractionSignalTest, PlantedArchiversNeverRun) {
   o.env["PATH"] = ".::" + std::string(std::getenv("PATH"));
   o.workingDirectory = tree.path("work");
   auto r = runQryOn("C:=" + tree.path("root"), {"C:\\*.*", "/z.", "/$needle", "/fpZ\\N", "/fs!"}, o);
-  EXPECT_EQ("a.zip\\IN.TXT\nb.zip\\IN.TXT\nc.zip\\IN.TXT\n", r.out) << r.err;
+  EXPECT_EQ("a.arc\\IN.TXT\nb.arc\\IN.TXT\nc.arc\\IN.TXT\n", r.out) << r.err;
   EXPECT_FALSE(std::filesystem::exists(tree.path("MARK")));
 }
 
