@@ -217,7 +217,13 @@ const std::vector<SwitchInfo>& switchList() {
       {'z', "search inside archives", K::kList,
        {{"ZIP", "ZIP archives"}, {"LZH", "LZH archives"}, {"ARC", "ARC archives"},
         {"ARJ", "ARJ archives"}, {"ZOO", "ZOO archives"}, {"EXE", "self-extracting programs"},
-        {"COM", "self-extracting programs"}, {"PAK", "PAK archives"}}},
+        {"COM", "self-extracting programs"}, {"PAK", "PAK archives"},
+        {"JAR", "Java archives (ZIP)"}, {"WHL", "Python wheels (ZIP)"},
+        {"TAR", "tar archives"}, {"TGZ", "gzip'd tar archives"},
+        {"TBZ", "bzip2'd tar archives"}, {"TXZ", "xz'd tar archives"},
+        {"7Z", "7z archives"}, {"GZ", "gzip'd files"}, {"BZ2", "bzip2'd files"},
+        {"XZ", "xz'd files"}, {"ZST", "zstd'd files"},
+        {"*", "every file whose signature is an archive"}}},
   };
   return kSwitches;
 }

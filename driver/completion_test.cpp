@@ -52,7 +52,9 @@ TEST(Completion, SwitchesValuesAndLongOptions) {
       // The letter in either case, after either prefix, kept as typed.
       {"-S", {"-S"}},
       {"/s", {"/s"}},
-      {"-Z", {"-Z", "-Z.", "-ZZIP", "-ZLZH", "-ZARC", "-ZARJ", "-ZZOO", "-ZEXE", "-ZCOM", "-ZPAK"}},
+      {"-Z", {"-Z", "-Z.", "-ZZIP", "-ZLZH", "-ZARC", "-ZARJ", "-ZZOO", "-ZEXE", "-ZCOM", "-ZPAK",
+              "-ZJAR", "-ZWHL", "-ZTAR", "-ZTGZ", "-ZTBZ", "-ZTXZ", "-Z7Z", "-ZGZ", "-ZBZ2",
+              "-ZXZ", "-ZZST", "-Z*"}},
       // Fixed sets: layouts, letters not yet given, extensions after a comma;
       // value letters in the case of the last letter typed.
       {"/fs", {"/fs!", "/fs."}},
