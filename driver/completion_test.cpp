@@ -8,25 +8,11 @@
 
 #include "driver/conventional_options.h"
 #include "platform/drives.h"
+#include "tests/testkit/command_line.h"
 #include "tests/testkit/fixture.h"
 
 namespace {
 
-// The switch letters --help lists: every "/X" in its two-column block.
-std::set<char> helpLetters() {
-  std::set<char> letters;
-  const std::string usage = conventionalUsage();
-  std::size_t at = 0;
-  while ((at = usage.find("\n  /", at)) != std::string::npos) {
-    const std::size_t end = usage.find('\n', at + 1);
-    const std::string line = usage.substr(at + 1, end - at - 1);
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-      if (line[i] == '/' && (i == 0 || line[i - 1] == ' ')) letters.insert(line[i + 1]);
-    }
-    at = end;
-  }
-  return letters;
-}
 
 std::vector<std::string> texts(const std::vector<Candidate>& candidates) {
   std::vector<std::string> out;
@@ -40,7 +26,7 @@ TEST(Completion, SwitchListIsTheOneHelpShows) {
     EXPECT_TRUE(listed.insert(s.letter).second) << "listed twice: " << s.letter;
     EXPECT_NE(std::string(s.description), "") << s.letter;
   }
-  EXPECT_EQ(listed, helpLetters());
+  EXPECT_EQ(listed, testkit::helpSwitchLetters(conventionalUsage()));
   EXPECT_GE(listed.size(), 20u);
 }
 

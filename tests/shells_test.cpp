@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/command_line.h"
 #include "tests/testkit/fixture.h"
 #include "tests/testkit/run_qry.h"
 
@@ -32,21 +33,6 @@ std::string cleanEnv(const std::string& drives) {
          "QRYDRIVES='" + drives + "' ";
 }
 
-// The switch letters --help lists.
-std::set<char> helpLetters() {
-  std::set<char> letters;
-  const std::string usage = runQry({"--help"}).out;
-  std::size_t at = 0;
-  while ((at = usage.find("\n  /", at)) != std::string::npos) {
-    const std::size_t end = usage.find('\n', at + 1);
-    const std::string line = usage.substr(at + 1, end - at - 1);
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-      if (line[i] == '/' && (i == 0 || line[i - 1] == ' ')) letters.insert(line[i + 1]);
-    }
-    at = end;
-  }
-  return letters;
-}
 
 class ShellsTest : public ::testing::Test {
  protected:
@@ -123,7 +109,7 @@ TEST_F(ShellsTest, FishListsEveryHelpSwitch) {
     letters.insert(out[at + 1]);
     at = end + 1;
   }
-  EXPECT_EQ(letters, helpLetters());
+  EXPECT_EQ(letters, testkit::helpSwitchLetters(runQry({"--help"}).out));
   EXPECT_EQ(out.substr(split + 3), "C:\\usr\\\n");
 }
 
