@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cmdline/argument_list.h"
+#include "core/argument_list.h"
 
 namespace testkit {
 
