@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "core/console.h"
 #include "core/display_name.h"
 #include "core/text.h"
-#include "output/console.h"
 #include "platform/dir_listing.h"
 
 // Header script codes. A byte below 32 skips that many bytes; the letters:

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/settings.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "platform/drive_types.h"
 #include "platform/drives.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "cmdline/settings.h"
-#include "driver/run_state.h"
+#include "core/run_state.h"
+#include "core/settings.h"
 #include "platform/drive_types.h"
 #include "platform/drives.h"
 #include "tests/testkit/fixture.h"

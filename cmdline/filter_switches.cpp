@@ -3,11 +3,11 @@
 #include <array>
 #include <cstddef>
 
-#include "cmdline/settings.h"
-#include "driver/search_criteria.h"
+#include "core/settings.h"
 #include "filters/attribute_filter.h"
 #include "filters/date_filter.h"
 #include "filters/name_filter.h"
+#include "filters/search_criteria.h"
 #include "filters/size_filter.h"
 #include "filters/text_filter.h"
 #include "filters/time_filter.h"

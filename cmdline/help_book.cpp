@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "cmdline/settings.h"
-#include "driver/keys.h"
-#include "output/console.h"
+#include "core/console.h"
+#include "core/keys.h"
+#include "core/settings.h"
 #include "platform/terminal.h"
 
 const char kHelpLogicNote[] =

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/settings.h"
+#include "core/settings.h"
 #include "platform/keyboard.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "cmdline/argument_list.h"
 #include "cmdline/filter_switches.h"
-#include "cmdline/settings.h"
+#include "core/argument_list.h"
 #include "core/path.h"
+#include "core/settings.h"
 #include "core/text.h"
-#include "driver/search_criteria.h"
 #include "filters/name_filter.h"
+#include "filters/search_criteria.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cmdline/argument_list.h"
 #include "cmdline/filter_switches.h"
-#include "cmdline/settings.h"
+#include "core/argument_list.h"
 #include "core/filter.h"
-#include "driver/search_criteria.h"
+#include "core/settings.h"
+#include "filters/search_criteria.h"
 #include "platform/clock.h"
 
 namespace {

@@ -13,16 +13,16 @@
 #include <string>
 #include <string_view>
 
-#include "cmdline/argument_list.h"
 #include "cmdline/drive_selection.h"
-#include "cmdline/settings.h"
+#include "core/argument_list.h"
+#include "core/run_state.h"
+#include "core/settings.h"
 #include "driver/directory_search.h"
+#include "driver/file_command.h"
 #include "driver/key_check.h"
-#include "driver/run_state.h"
-#include "driver/search_criteria.h"
 #include "driver/summary.h"
 #include "exec/command_runner.h"
-#include "exec/file_command.h"
+#include "filters/search_criteria.h"
 #include "output/colour.h"
 #include "output/found_line.h"
 #include "output/meter.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/console.h"
 #include "core/text.h"
-#include "output/console.h"
 #include "platform/attributes.h"
 #include "platform/console_io.h"
 #include "platform/dir_listing.h"

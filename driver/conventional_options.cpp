@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "cmdline/argument_list.h"
-#include "output/console.h"
+#include "core/argument_list.h"
+#include "core/console.h"
 #include "platform/console_io.h"
 
 namespace {

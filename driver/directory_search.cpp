@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
-#include "cmdline/settings.h"
 #include "core/path.h"
-#include "driver/search_criteria.h"
+#include "core/settings.h"
 #include "filters/scan_ahead.h"
+#include "filters/search_criteria.h"
 #include "platform/attributes.h"
 #include "platform/dir_listing.h"
 #include "platform/drives.h"

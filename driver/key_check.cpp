@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "cmdline/settings.h"
+#include "core/console.h"
+#include "core/keys.h"
+#include "core/run_state.h"
+#include "core/settings.h"
 #include "driver/directory_search.h"
-#include "driver/keys.h"
-#include "driver/run_state.h"
-#include "output/console.h"
 #include "output/meter.h"
 #include "platform/break_signal.h"
 

@@ -5,10 +5,10 @@
 #include <csignal>
 #include <vector>
 
-#include "cmdline/settings.h"
+#include "core/run_state.h"
+#include "core/settings.h"
 #include "driver/directory_search.h"
-#include "driver/run_state.h"
-#include "driver/search_criteria.h"
+#include "filters/search_criteria.h"
 #include "output/meter.h"
 #include "platform/break_signal.h"
 #include "platform/keyboard.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "cmdline/settings.h"
 #include "core/found_item.h"
-#include "driver/run_state.h"
+#include "core/run_state.h"
+#include "core/settings.h"
 #include "output/meter.h"
 
 ProgressSink::ProgressSink(RunStatistics& stats, const Settings& settings, Meter& meter,

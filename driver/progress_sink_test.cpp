@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "cmdline/settings.h"
 #include "core/found_item.h"
-#include "driver/run_state.h"
+#include "core/run_state.h"
+#include "core/settings.h"
 #include "output/meter.h"
 
 namespace {

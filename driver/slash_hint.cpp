@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/console.h"
 #include "core/display_name.h"
-#include "output/console.h"
 #include "platform/drives.h"
 #include "platform/file_system.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "cmdline/settings.h"
+#include "core/console.h"
 #include "core/display_name.h"
-#include "driver/run_state.h"
-#include "output/console.h"
+#include "core/run_state.h"
+#include "core/settings.h"
 #include "platform/clock.h"
 
 namespace {

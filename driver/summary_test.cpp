@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "cmdline/settings.h"
-#include "driver/run_state.h"
+#include "core/run_state.h"
+#include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/console_io.h"
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "cmdline/settings.h"
+#include "core/console.h"
 #include "core/display_name.h"
 #include "core/found_item.h"
-#include "output/console.h"
+#include "core/settings.h"
 #include "output/meter.h"
 
 UnscannedNames::UnscannedNames(ScanObserver& inner, const Settings& settings, Meter& meter)

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "cmdline/warnings.h"
 #include "core/found_item.h"
+#include "core/warnings.h"
 #include "platform/attributes.h"
 
 namespace {

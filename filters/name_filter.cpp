@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "cmdline/argument_list.h"
-#include "cmdline/settings.h"
-#include "cmdline/warnings.h"
+#include "core/argument_list.h"
 #include "core/found_item.h"
 #include "core/path.h"
+#include "core/settings.h"
 #include "core/text.h"
+#include "core/warnings.h"
 #include "filters/or_string.h"
 
 bool NameValueFilter::test(const FoundItem& item) {

@@ -3,10 +3,10 @@
 #include <string_view>
 #include <utility>
 
-#include "cmdline/argument_list.h"
-#include "cmdline/settings.h"
-#include "cmdline/warnings.h"
+#include "core/argument_list.h"
+#include "core/settings.h"
 #include "core/text.h"
+#include "core/warnings.h"
 #include "platform/clock.h"
 
 OptionFilter::OptionFilter(ArgumentList& owner, char letter, const Settings& settings,

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/argument_list.h"
-#include "cmdline/settings.h"
+#include "core/argument_list.h"
 #include "core/found_item.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "filters/value_filter.h"
 #include "platform/clock.h"

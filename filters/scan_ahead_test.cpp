@@ -21,7 +21,7 @@
 
 #include "core/filter_list.h"
 #include "core/found_item.h"
-#include "driver/search_criteria.h"
+#include "filters/search_criteria.h"
 #include "filters/text_filter.h"
 #include "platform/child_testutil.h"
 #include "platform/dir_listing.h"

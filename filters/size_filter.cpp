@@ -4,8 +4,8 @@
 #include <limits>
 #include <string_view>
 
-#include "cmdline/warnings.h"
 #include "core/found_item.h"
+#include "core/warnings.h"
 
 bool SizeRange::test(const FoundItem& item) { return inRange(item.size); }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/argument_list.h"
-#include "cmdline/settings.h"
+#include "core/argument_list.h"
 #include "core/found_item.h"
+#include "core/settings.h"
 #include "tests/testkit/switch_fixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "core/found_item.h"
 #include "core/member_contents.h"
 #include "core/text.h"
-#include "driver/search_criteria.h"
 #include "filters/or_string.h"
 #include "filters/scan_ahead.h"
+#include "filters/search_criteria.h"
 #include "platform/input_file.h"
 
 namespace {

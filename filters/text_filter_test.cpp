@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
-#include "cmdline/argument_list.h"
-#include "cmdline/settings.h"
+#include "core/argument_list.h"
 #include "core/found_item.h"
-#include "driver/search_criteria.h"
+#include "core/settings.h"
+#include "filters/search_criteria.h"
 #include "platform/dir_listing.h"
-#include "tests/testkit/fixture.h"
 #include "tests/testkit/command_line.h"
+#include "tests/testkit/fixture.h"
 
 namespace {
 

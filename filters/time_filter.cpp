@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "cmdline/warnings.h"
 #include "core/found_item.h"
 #include "core/text.h"
+#include "core/warnings.h"
 #include "platform/clock.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/argument_list.h"
-#include "cmdline/settings.h"
+#include "core/argument_list.h"
 #include "core/found_item.h"
+#include "core/settings.h"
 #include "platform/clock.h"
 #include "tests/testkit/fixture.h"
 #include "tests/testkit/switch_fixture.h"

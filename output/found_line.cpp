@@ -5,13 +5,13 @@
 #include <string_view>
 
 #include "archive/archive_reader.h"
-#include "cmdline/settings.h"
+#include "core/console.h"
 #include "core/display_name.h"
 #include "core/path.h"
+#include "core/run_state.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "filters/or_string.h"
-#include "driver/run_state.h"
-#include "output/console.h"
 #include "platform/attributes.h"
 #include "platform/drives.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "archive/archive_reader.h"
-#include "cmdline/settings.h"
-#include "driver/run_state.h"
+#include "core/run_state.h"
+#include "core/settings.h"
 #include "platform/attributes.h"
 #include "platform/console_io.h"
 

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <limits>
 
-#include "cmdline/settings.h"
+#include "core/console.h"
 #include "core/display_name.h"
-#include "output/console.h"
+#include "core/settings.h"
 #include "platform/terminal.h"
 
 namespace {

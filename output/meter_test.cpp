@@ -9,7 +9,7 @@
 #include <string>
 
 #include "archive/archive_reader.h"
-#include "cmdline/settings.h"
+#include "core/settings.h"
 #include "platform/terminal.h"
 
 namespace {

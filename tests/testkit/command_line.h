@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cmdline/argument_list.h"
+#include "core/argument_list.h"
 
 namespace testkit {
 

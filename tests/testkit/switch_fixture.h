@@ -13,12 +13,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "cmdline/argument_list.h"
 #include "cmdline/filter_switches.h"
-#include "cmdline/settings.h"
+#include "core/argument_list.h"
 #include "core/filter_list.h"
 #include "core/found_item.h"
-#include "driver/search_criteria.h"
+#include "core/settings.h"
+#include "filters/search_criteria.h"
 #include "tests/testkit/command_line.h"
 
 namespace testkit {

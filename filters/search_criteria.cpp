@@ -1,4 +1,4 @@
-#include "driver/search_criteria.h"
+#include "filters/search_criteria.h"
 
 #include <memory>
 #include <string>

@@ -1,18 +1,18 @@
-#include "exec/file_command.h"
+#include "driver/file_command.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cmdline/settings.h"
+#include "core/console.h"
 #include "core/display_name.h"
+#include "core/keys.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "driver/key_check.h"
-#include "driver/keys.h"
 #include "exec/command_runner.h"
 #include "exec/command_text.h"
-#include "output/console.h"
 #include "output/found_line.h"
 #include "output/meter.h"
 #include "platform/drives.h"

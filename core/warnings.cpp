@@ -1,4 +1,4 @@
-#include "cmdline/warnings.h"
+#include "core/warnings.h"
 
 #include "core/display_name.h"
 

@@ -1,4 +1,4 @@
-#include "cmdline/argument_list.h"
+#include "core/argument_list.h"
 
 #include <gtest/gtest.h>
 

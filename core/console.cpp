@@ -1,4 +1,4 @@
-#include "output/console.h"
+#include "core/console.h"
 
 #include "platform/console_io.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cmdline/warnings.h"
+#include "core/warnings.h"
 
 class ArgumentList {
  public:

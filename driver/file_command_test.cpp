@@ -1,4 +1,4 @@
-#include "exec/file_command.h"
+#include "driver/file_command.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "cmdline/settings.h"
+#include "core/run_state.h"
+#include "core/settings.h"
 #include "driver/directory_search.h"
 #include "driver/key_check.h"
-#include "driver/run_state.h"
-#include "driver/search_criteria.h"
 #include "exec/command_runner.h"
+#include "filters/search_criteria.h"
 #include "output/found_line.h"
 #include "output/meter.h"
 #include "platform/attributes.h"

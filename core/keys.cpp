@@ -1,6 +1,6 @@
-#include "driver/keys.h"
+#include "core/keys.h"
 
-#include "output/console.h"
+#include "core/console.h"
 #include "platform/break_signal.h"
 #include "platform/keyboard.h"
 
