@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/testkit/fixture.h"
@@ -78,7 +79,7 @@ TEST_F(MessagesTest, NamesShowNoControlCharacters) {
     const auto r = run(c.args);
     EXPECT_NE((r.out + r.err).find(shown), std::string::npos) << r.out << r.err;
     EXPECT_EQ(controls(r.err), "") << r.err;
-    if (c.args[1] != "/fh" && (c.args.size() < 3 || c.args[2] != "/fh")) {
+    if (std::find(c.args.begin(), c.args.end(), "/fh") == c.args.end()) {
       EXPECT_EQ(controls(r.out), "") << r.out;
     }
   }
