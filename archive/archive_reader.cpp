@@ -116,7 +116,16 @@ std::string upperExtension(std::string_view name) {
 bool ArchiveReader::extensionListed(std::string_view name) const {
   if (extensions_.find('*') != std::string::npos) return true;
   const std::string extension = upperExtension(name);
-  return !extension.empty() && extensions_.find(extension) != std::string_view::npos;
+  if (extension.empty()) return false;
+  // Whole entries only: "IP" or "X" is no entry of "ZIP,EXE".
+  std::string_view rest = extensions_;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    if (rest.substr(0, comma) == extension) return true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return false;
 }
 
 bool ArchiveReader::detectType() {

@@ -82,7 +82,7 @@ class ArchiveReader {
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
   // Comma-separated extensions (any case) of the files that may be
-  // archives; a file whose extension does not occur in it is never probed.
+  // archives; a file whose extension is not one of them is never probed.
   // "*" lets every file be probed.
   void setExtensions(std::string_view list);
   // The directory the following candidates lie in: its program path

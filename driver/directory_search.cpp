@@ -90,7 +90,7 @@ bool DirectorySearch::searchTree(std::string_view path) {
   stack_.emplace_back();
   Frame& first = stack_.back();
   first.serial = nextSerial_++;
-  const bool readable = first.listing.open(hostPath_);
+  const bool readable = first.listing.open(hostPath_, listingDetails_);
   if (!readable && !platform::isDirectory(hostPath_)) {
     stack_.clear();
     return false;

@@ -88,6 +88,10 @@ class DirectorySearch {
   // Steers the running walk from outside its reports (the key check): the
   // skip or stop takes effect at the walk's next check.
   void steer(WalkAnswer answer);
+  // Whether every entry listed needs its size, date, time and read-only
+  // bit (decided once the options are known); else entries are stat'ed only
+  // where their type needs it.
+  void setListingDetails(bool needed) { listingDetails_ = needed; }
 
   FoundItem& item() { return item_; }
   // The start directory of the last searchTree as a normalized program
@@ -188,6 +192,7 @@ class DirectorySearch {
   std::uint64_t nextSerial_ = 0;
 
   const WalkOptions options_;
+  bool listingDetails_ = false;
   // Set by the receiver's answers and by steer(); reset as the walk moves on.
   bool stop_ = false;
   bool skipFiles_ = false;

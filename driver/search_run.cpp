@@ -124,7 +124,7 @@ void Application::run() {
   const bool recursiveAtStart = flags_.recursive;
 
   if (hostDirectoriesMarked() && !hostDirectories().empty()) {
-    platform::setListingNeedsDetails(listingNeedsDetails());
+    search_.setListingDetails(listingNeedsDetails());
     startScanAhead();
     hostDirectoryLoop();
     stopScanAhead();
@@ -132,7 +132,7 @@ void Application::run() {
     std::string driveSpec;
     std::string startPath;
     prepareStart(driveSpec, startPath);
-    platform::setListingNeedsDetails(listingNeedsDetails());
+    search_.setListingDetails(listingNeedsDetails());
     DriveSelection selection =
         selectDrives(driveSpec, startPath, recursiveAtStart, settings_, state.coveredDrives);
     if (workingDirectoryLost(selection.driveList, startPath)) {
