@@ -93,7 +93,6 @@ class DirectorySearch {
   // where their type needs it.
   void setListingDetails(bool needed) { listingDetails_ = needed; }
 
-  FoundItem& item() { return item_; }
   // The start directory of the last searchTree as a normalized program
   // path, spelt as the host spells it where it exists.
   const std::string& startDirectory() const { return startDirectory_; }
