@@ -3,68 +3,46 @@
 #include <algorithm>
 #include <string>
 
+#include "archive/listing_fields.h"
 #include "core/console.h"
 #include "core/display_name.h"
 #include "core/text.h"
 #include "platform/dir_listing.h"
 
-// Header script codes. A byte below 32 skips that many bytes; the letters:
-//   t  16 bits: the time          d  16 bits: the date (ARC, XEQ: checked)
-//   s  32 bits: compressed size, added to the skip amount
-//   S  the size (XEQ: 16 bits, added to the skip amount, 0 rejects)
-//   R  skip 4    r  skip 2    v  skip 1
-//   V  ARJ, ZOO: skip 1; ZIP: skip 2      O  ARJ: skip 1
-//   l  the name field length      n  the name
-//   x  ZOO: the skip amount becomes the distance to the next entry;
-//      ARJ: add the extra count to the skip amount; others: read 16 bits of
-//      extra count and add them to the skip amount
-//   p  16 bits: ARJ path offset   b  ARJ: signed byte, extra count = it - 30
-//   e  skip extra-count bytes     B  ARJ: 16 bits basic header size, 0 = end
-//   N  ZOO: 32 bits, the absolute position of the next entry
-//   T  ARJ: file type, above 1 rejects; ZOO: the entry type
-//   h  LZH: attribute, then the header level (0 to 3)
-//   o  ARJ: the host system (UNIX hosts store UNIX times)
-// The codes h and o read bytes that the original scripts skipped: header
-// level 2 keeps its names in extended headers and its time as UNIX seconds,
-// and ARJ archives made on UNIX store UNIX seconds too.
+// The types read straight from the file are read header by header: the
+// walk finds a header by its signature, its type's parser reads it (one
+// file each: zip_listing.cpp, lzh_listing.cpp, ...) and leaves the skip
+// amount that brings the stream to where the next one may begin.
 
 namespace {
 
-struct TypeTable {
-  std::string_view signature;
-  std::uint64_t signatureOffset;  // where the signature lies in a header
-  std::string_view script;
+// Where a member header of each type read from the file is found: its
+// signature and where that lies in the header.
+struct HeaderSignature {
+  std::string_view bytes;
+  std::uint64_t offset;
 };
 
 using namespace std::string_view_literals;
 
-// The script types only; the libarchive-listed ones need no table.
-const TypeTable kTypes[6] = {
-    {"\x50\x4B\x03\x04"sv, 0, "\x06" "tdRsSlxn"sv},
-    {"-lh"sv, 2, "\x02" "sStdhln"sv},
-    {"\x1A\x08"sv, 0, "lnsdtrS"sv},
-    {"\x60\xEA"sv, 0, "BbVvo" "\x02" "T" "\x01" "tdsSRp" "\x04" "eln"sv},
-    {"\xDC\xA7\xC4\xFD"sv, 0, "T" "\x01" "N" "\x04" "dtrS" "\x06" "\x07" "nx"sv},
-    {"\xD1\x59\xF8\xC3"sv, 0, "Slndt"sv},
+// Indexed by type; the libarchive-listed types need none.
+constexpr HeaderSignature kSignatures[6] = {
+    {"\x50\x4B\x03\x04"sv, 0},  // ZIP
+    {"-lh"sv, 2},                // LZH: in the method, after size and checksum
+    {"\x1A\x08"sv, 0},           // ARC: the marker, then the method (see findSignature)
+    {"\x60\xEA"sv, 0},           // ARJ
+    {"\xDC\xA7\xC4\xFD"sv, 0},   // ZOO
+    {"\xD1\x59\xF8\xC3"sv, 0},   // XEQ: the archive's start, after the program
 };
 
-// ARJ's limit on the basic header.
-constexpr std::uint16_t kArjMaxBasicSize = 2600;
+// ARJ archives made on these hosts store UNIX times, as LZH headers of
+// level 2 and 3 do.
 constexpr std::uint8_t kArjHostUnix = 2;
 constexpr std::uint8_t kArjHostNext = 8;
-
 
 bool hasLongNames(ArchiveType type) {
   return type == ArchiveType::Zip || type == ArchiveType::Lzh || type == ArchiveType::Arj ||
          type == ArchiveType::Zoo || static_cast<int>(type) >= 6;
-}
-
-std::string cutAtNul(const std::string& field) { return field.substr(0, field.find('\0')); }
-
-bool dateIsPlausible(std::uint16_t date) {
-  unsigned month = (date >> 5) & 0x0F;
-  unsigned day = date & 0x1F;
-  return date != 0 && month <= 12 && day <= 31;
 }
 
 }  // namespace
@@ -116,7 +94,16 @@ std::string upperExtension(std::string_view name) {
 bool ArchiveReader::extensionListed(std::string_view name) const {
   if (extensions_.find('*') != std::string::npos) return true;
   const std::string extension = upperExtension(name);
-  return !extension.empty() && extensions_.find(extension) != std::string_view::npos;
+  if (extension.empty()) return false;
+  // Whole entries only: "IP" or "X" is no entry of "ZIP,EXE".
+  std::string_view rest = extensions_;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    if (rest.substr(0, comma) == extension) return true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return false;
 }
 
 bool ArchiveReader::detectType() {
@@ -221,8 +208,8 @@ void ArchiveReader::close() {
 }
 
 bool ArchiveReader::findSignature() {
-  const TypeTable& table = kTypes[static_cast<int>(type_)];
-  const std::string_view signature = table.signature;
+  const HeaderSignature& table = kSignatures[static_cast<int>(type_)];
+  const std::string_view signature = table.bytes;
   std::size_t matched = 0;
   std::uint8_t byte = 0;
   while (input_.readByte(byte)) {
@@ -233,7 +220,7 @@ bool ArchiveReader::findSignature() {
     if (advances) {
       if (++matched == signature.size()) {
         std::uint64_t at = input_.position() - signature.size();
-        headerStart_ = at >= table.signatureOffset ? at - table.signatureOffset : 0;
+        headerStart_ = at >= table.offset ? at - table.offset : 0;
         return true;
       }
     } else {
@@ -268,18 +255,6 @@ bool ArchiveReader::nextHeader() {
   }
   if (type_ == ArchiveType::Lzh && lzhEndsHere()) return false;
   return findSignature();
-}
-
-// An LZH archive ends with a 0 byte where the next header would begin;
-// what follows it (padding, a signature block, another file appended) is
-// no member's. A header right here is taken even when its size byte is 0.
-bool ArchiveReader::lzhEndsHere() {
-  std::uint8_t head[7] = {};
-  const std::int64_t got = input_.readAt(input_.position(), head, sizeof head);
-  if (got <= 0) return true;
-  const bool header = got == 7 && head[2] == '-' && head[3] == 'l' && (head[4] == 'h' || head[4] == 'z') &&
-                      head[6] == '-';
-  return !header && head[0] == 0;
 }
 
 void ArchiveReader::deliver(Header& header, FoundItem& item) {
@@ -319,7 +294,7 @@ bool ArchiveReader::readNext(FoundItem& item) {
   while (found) {
     Header header;
     header.start = headerStart_;
-    Step step = runScript(header);
+    Step step = parseHeader(header);
     if (step == Step::End) break;
     if (step == Step::Next) {
       firstHeader_ = false;
@@ -332,236 +307,48 @@ bool ArchiveReader::readNext(FoundItem& item) {
   return false;
 }
 
-ArchiveReader::Step ArchiveReader::runScript(Header& header) {
-  bool rejected = false;
-  if (type_ == ArchiveType::Lzh) {
-    // "-lhd-" entries are directories, or links stored as "name|target":
-    // no member of their own, though their headers are walked as any.
-    char method[5] = {};
-    header.lzhDirectory = input_.readAt(header.start + 2, method, 5) == 5 &&
-                          std::string_view(method, 5) == "-lhd-";
-  }
-  for (char code : kTypes[static_cast<int>(type_)].script) {
-    Step step = runCode(code, header);
-    if (step == Step::End) return step;
-    if (step == Step::Reject && type_ == ArchiveType::Zoo) {
-      // The skip amount may still hold the next entry's absolute position
-      // (code x turns it into a distance): go on from there, or look for
-      // the next tag right here when the chain does not lead forward.
-      std::uint64_t here = input_.position();
-      skipAmount_ = header.next > here ? static_cast<std::int64_t>(header.next - here) : 0;
-      return step;
-    }
-    if (step == Step::Reject) {
-      // Program archive entries have no signature to find the next one by:
-      // a rejected entry is still read to its end, so that its data is
-      // skipped exactly.
-      if (type_ != ArchiveType::Xeq) return step;
-      rejected = true;
-    }
-  }
-  return rejected || header.lzhDirectory ? Step::Reject : Step::Next;
+bool ArchiveReader::skipTo(std::uint64_t target) {
+  std::uint64_t here = input_.position();
+  if (here > target) return false;
+  input_.skip(static_cast<std::int64_t>(target - here));
+  return true;
 }
 
-ArchiveReader::Step ArchiveReader::runCode(char code, Header& header) {
-  // A read that runs past the end of the file ends the member list.
-  auto ended = [](bool ok) { return !ok; };
-  if (static_cast<unsigned char>(code) < 32) {
-    input_.skip(static_cast<unsigned char>(code));
-    return Step::Next;
-  }
-  std::uint8_t byte = 0;
-  std::uint16_t word = 0;
-  std::uint32_t value = 0;
-  switch (code) {
-    case 't':
-      if (ended(input_.readWord(header.time))) return Step::End;
-      return Step::Next;
-    case 'd':
-      if (ended(input_.readWord(header.date))) return Step::End;
-      if ((type_ == ArchiveType::Arc || type_ == ArchiveType::Xeq) &&
-          !dateIsPlausible(header.date))
-        return Step::Reject;
-      return Step::Next;
-    case 's':
-      if (ended(input_.readLong(value))) return Step::End;
-      header.compressed = value;
-      skipAmount_ += value;
-      return Step::Next;
-    case 'S':
-      if (type_ == ArchiveType::Xeq) {
-        if (ended(input_.readWord(word))) return Step::End;
-        header.size = word;
-        skipAmount_ += word;
-        return word == 0 ? Step::Reject : Step::Next;
-      }
-      if (ended(input_.readLong(value))) return Step::End;
-      header.size = value;
-      return Step::Next;
-    case 'R':
-      input_.skip(4);
-      return Step::Next;
-    case 'r':
-      input_.skip(2);
-      return Step::Next;
-    case 'v':
-      input_.skip(1);
-      return Step::Next;
-    case 'V':
-      if (type_ == ArchiveType::Arj || type_ == ArchiveType::Zoo) input_.skip(1);
-      if (type_ == ArchiveType::Zip) input_.skip(2);
-      return Step::Next;
-    case 'O':
-      if (type_ == ArchiveType::Arj) input_.skip(1);
-      return Step::Next;
-    case 'l':
-      switch (type_) {
-        case ArchiveType::Lzh:
-          // Levels 2 and 3 keep the name in an extended header.
-          if (header.level < 2) {
-            if (ended(input_.readByte(byte))) return Step::End;
-            header.nameField = byte;
-          }
-          break;
-        case ArchiveType::Arc:
-        case ArchiveType::Arj:
-          header.nameField = 13;
-          break;
-        case ArchiveType::Xeq:
-          if (ended(input_.peekByte(byte))) return Step::End;
-          if (byte >= 32 && byte <= 127) {
-            header.nameField = 8;
-          } else {
-            input_.skip(1);
-            header.nameField = 9;
-          }
-          break;
-        case ArchiveType::Zip:
-        case ArchiveType::Zoo:
-          if (ended(input_.readWord(word))) return Step::End;
-          header.nameField = word;
-          break;
-        default:
-          return Step::End;
-      }
-      if (header.nameField > (hasLongNames(type_) ? std::int64_t{kMaxNameField} : 80))
-        return Step::Reject;
-      return Step::Next;
-    case 'x':
-      if (type_ == ArchiveType::Zoo) {
-        skipAmount_ = static_cast<std::int64_t>(header.next) -
-                      static_cast<std::int64_t>(input_.position());
-      } else if (type_ == ArchiveType::Arj) {
-        skipAmount_ += header.extra;
-      } else {
-        if (ended(input_.readWord(word))) return Step::End;
-        header.extra = word;
-        skipAmount_ += word;
-      }
-      return Step::Next;
-    case 'n':
-      return readName(header);
-    case 'p':
-      if (ended(input_.readWord(header.pathOffset))) return Step::End;
-      return Step::Next;
-    case 'b':
-      if (ended(input_.readByte(byte))) return Step::End;
-      // The fixed part of an ARJ header is at least 30 bytes long.
-      if (static_cast<std::int8_t>(byte) < 30) return Step::Reject;
-      header.extra = static_cast<std::int8_t>(byte) - 30;
-      return Step::Next;
-    case 'e':
-      input_.skip(header.extra);
-      return Step::Next;
-    case 'B':
-      if (ended(input_.readWord(header.basicSize))) return Step::End;
-      if (header.basicSize == 0) return Step::End;
-      return header.basicSize > kArjMaxBasicSize ? Step::Reject : Step::Next;
-    case 'N':
-      if (ended(input_.readLong(value))) return Step::End;
-      header.next = value;
-      skipAmount_ = value;
-      return Step::Next;
-    case 'T':
-      if (ended(input_.readByte(byte))) return Step::End;
-      header.entryType = byte;
-      // ARJ: only files (binary or text), not the archive header, comments,
-      // directories or volume labels.
-      if (type_ == ArchiveType::Arj && static_cast<std::int8_t>(byte) > 1) return Step::Reject;
-      return Step::Next;
-    case 'h':
-      input_.skip(1);
-      if (ended(input_.readByte(header.level))) return Step::End;
-      return header.level > 3 ? Step::Reject : Step::Next;
-    case 'o':
-      if (ended(input_.readByte(header.host))) return Step::End;
-      return Step::Next;
-    default:
-      return Step::Next;
-  }
-}
-
-ArchiveReader::Step ArchiveReader::readName(Header& header) {
-  std::string field;
+ArchiveReader::Step ArchiveReader::parseHeader(Header& header) {
   switch (type_) {
-    case ArchiveType::Arj: {
-      // A NUL-terminated path; the path offset says where its file name
-      // begins.
-      std::uint8_t byte = 0;
-      for (;;) {
-        if (!input_.readByte(byte)) return Step::End;
-        if (byte == 0) break;
-        if (field.size() == kMaxNameField) return Step::Reject;
-        field.push_back(static_cast<char>(byte));
-      }
-      header.stored = field;
-      field.erase(0, std::min<std::size_t>(header.pathOffset, field.size()));
-      Step step = skipToArjData(header);
-      if (step != Step::Next) return step;
-      break;
-    }
-    case ArchiveType::Zoo: {
-      // The name field sits right after the comment size; before it, the
-      // flag of an entry that was deleted from the archive.
-      std::uint8_t deleted = 0;
-      if (input_.readAt(header.start + 30, &deleted, 1) != 1) return Step::End;
-      if (deleted != 0) return Step::Reject;
-      std::uint64_t at = header.start + 38;
-      if (input_.position() > at) return Step::Reject;
-      input_.skip(static_cast<std::int64_t>(at - input_.position()));
-      if (!input_.readBytes(13, field)) return Step::End;
-      field = cutAtNul(field);
-      header.stored = field;
-      if (header.entryType == 2) {
-        Step step = readZooLongName(header);
-        if (step != Step::Next) return step;
-        field = header.name.empty() ? field : header.name;
-      }
-      break;
-    }
-    default:
-      if (!input_.readBytes(static_cast<std::size_t>(header.nameField), field)) return Step::End;
-      field = cutAtNul(field);
-      header.stored = field;
+    case ArchiveType::Zip:
+      return parseZipHeader(header);
+    case ArchiveType::Lzh:
+      return parseLzhHeader(header);
+    case ArchiveType::Arc:
+      return parseArcHeader(header);
+    case ArchiveType::Arj:
+      return parseArjHeader(header);
+    case ArchiveType::Zoo:
+      return parseZooHeader(header);
+    case ArchiveType::Xeq:
+      return parseXeqHeader(header);
+    case ArchiveType::Tar:
+    case ArchiveType::SevenZip:
+    case ArchiveType::Gzip:
+    case ArchiveType::Bzip2:
+    case ArchiveType::Xz:
+    case ArchiveType::Zstd:
       break;
   }
+  // libarchive lists these; no header of theirs is read here.
+  return Step::End;
+}
 
-  if (type_ == ArchiveType::Lzh) {
-    for (char& c : field) {
-      if (static_cast<unsigned char>(c) == 0xFF) c = '/';
-    }
-    header.stored = field;
-    Step step = readLzhNames(header);
-    if (step != Step::Next) return step;
-    if (!header.name.empty()) field = header.name;
-  } else if (type_ == ArchiveType::Zip) {
-    if (!readZip64Sizes(header)) return Step::Reject;
-  } else if (type_ == ArchiveType::Xeq) {
-    field += ".COM";
-    header.stored = field;
-  }
+ArchiveReader::Step ArchiveReader::readNameField(Header& header, std::string& field) {
+  if (!input_.readBytes(static_cast<std::size_t>(header.nameField), field)) return Step::End;
+  field = listing_fields::cutAtNul(field);
+  header.stored = field;
+  return Step::Next;
+}
 
-  std::size_t slash = field.find_last_of("/\\");
+ArchiveReader::Step ArchiveReader::takeName(Header& header, const std::string& field) {
+  const std::size_t slash = field.find_last_of("/\\");
   header.name = slash == std::string::npos ? field : field.substr(slash + 1);
   return acceptName(header) ? Step::Next : Step::Reject;
 }

@@ -7,11 +7,10 @@
 // archive/archive_member_contents.h reads a member's bytes when they are
 // needed.
 //
-// The reader is table-driven: each type has a signature (the bytes that mark
-// a member header) and a header script, a string of one-byte codes that walks
-// one header field by field (see archive_reader.cpp for the codes). A
-// generic loop finds a signature, runs the script, and skips to the next
-// header; a header that fails a check is passed over quietly.
+// Each type read from the file has a signature (the bytes that mark a member
+// header) and a parser that reads one header field by field. A generic loop
+// finds a signature, runs the parser, and skips to the next header; a header
+// that fails a check is passed over quietly.
 //
 // ZIP archives are read from their central directory when they have a
 // readable one: only it holds the true sizes of members written to a stream
@@ -82,7 +81,7 @@ class ArchiveReader {
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
   // Comma-separated extensions (any case) of the files that may be
-  // archives; a file whose extension does not occur in it is never probed.
+  // archives; a file whose extension is not one of them is never probed.
   // "*" lets every file be probed.
   void setExtensions(std::string_view list);
   // The directory the following candidates lie in: its program path
@@ -184,12 +183,27 @@ class ArchiveReader {
   bool findSignature();
   bool firstHeader();
   bool nextHeader();
-  Step runScript(Header& header);
-  Step runCode(char code, Header& header);
-  Step readName(Header& header);
+  // Reads one header of the type, from just past its signature (XEQ: from
+  // its first byte), leaving in skipAmount_ how far the next one lies:
+  // Next delivers the member, Reject passes over it, End ends the list.
+  // Each type's parser lives in its own file (zip_listing.cpp, ...).
+  Step parseHeader(Header& header);
+  Step parseZipHeader(Header& header);
+  Step parseLzhHeader(Header& header);
+  Step parseArcHeader(Header& header);
+  Step parseArjHeader(Header& header);
+  Step parseZooHeader(Header& header);
+  Step parseXeqHeader(Header& header);
+  // The name field of header.nameField bytes, up to its first NUL; kept as
+  // the stored name.
+  Step readNameField(Header& header, std::string& field);
+  // The listed name: the stored one without its path, if it is acceptable.
+  Step takeName(Header& header, const std::string& field);
   Step readLzhNames(Header& header);
-  Step readZooLongName(Header& header);
+  Step readArjPath(Header& header, std::string& field);
   Step skipToArjData(Header& header);
+  Step readZooEntry(Header& header);
+  Step readZooLongName(Header& header);
   bool readZip64Sizes(Header& header);
   ZipDirectory findZipDirectory();
   Step readZipDirectoryEntry(Header& header);

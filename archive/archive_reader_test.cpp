@@ -399,6 +399,10 @@ TEST_F(ArchiveReaderTest, DetectsTypesByExtensionAndProbe) {
       {"f.arj", arj, "ZIP", false, ArchiveType::Zip},
       {"g.pak", zip, "ZIP,PAK", false, ArchiveType::Zip},
       {"noextension", zip, "ZIP", false, ArchiveType::Zip},
+      // Extensions are whole entries of the list, not parts of one.
+      {"part.ip", zip, "ZIP,ARJ", false, ArchiveType::Zip},
+      {"a.x", zip, "EXE", false, ArchiveType::Zip},
+      {"b.rj", arj, "ZIP,ARJ", false, ArchiveType::Zip},
       // The signature decides, whatever the extension says.
       {"lib.jar", zip, "JAR", true, ArchiveType::Zip},
       {"tar.zip", tar, "ZIP", true, ArchiveType::Tar},

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/keys.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "platform/terminal.h"
 
 const char kHelpLogicNote[] =
@@ -341,7 +342,8 @@ const char kSeparatorText[] =
 
 int countLineEnds(std::string_view text) { return static_cast<int>(std::ranges::count(text, '\n')); }
 
-int upperKey(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+// Keys above the byte range (arrows, function keys) pass unchanged.
+int upperKey(int key) { return key >= 0 && key < 128 ? upperAscii(static_cast<char>(key)) : key; }
 
 // The pages in the order of the "all options" listing.
 constexpr HelpText kAllPages[] = {

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include <string>
-
 struct RunState {
   // Current drive and directory when the search began, normalized, with a
   // trailing backslash.
@@ -56,4 +54,41 @@ struct RunStatistics {
   std::uint64_t filesScanned = 0;
   std::uint64_t filesNotScanned = 0;
   std::uint64_t filesNotExtracted = 0;
+
+  // Counts the directory (or archive) before the next one as having matches
+  // when anything was found since the last such count.
+  void closeDirectoryCount() {
+    if (itemsFound > foundAtLastDirectory) {
+      foundAtLastDirectory = itemsFound;
+      ++directoriesWithMatches;
+    }
+  }
+  void closeArchiveCount() {
+    if (itemsFoundInArchives > foundInArchivesAtLastCheck) {
+      foundInArchivesAtLastCheck = itemsFoundInArchives;
+      ++archivesWithMatches;
+    }
+  }
+
+  // An archive's own space is shared out among its found members; a partly
+  // used last cluster counts as a whole one.
+  void openArchive(std::uint64_t archiveSize) {
+    archiveBudget = archiveSize;
+    if (clusterSize != 0 && archiveSize % clusterSize != 0) archiveBudget += clusterSize;
+  }
+  // The bytes a found item adds to the total and to the space occupied: a
+  // member takes from its archive's share, a file whole clusters.
+  void countFoundBytes(std::uint64_t size, bool inArchive) {
+    totalBytes += size;
+    if (inArchive) {
+      const std::uint64_t taken = size <= archiveBudget ? size : archiveBudget;
+      occupiedBytes += taken;
+      archiveBudget -= taken;
+    } else if (clusterSize == 0) {
+      // No allocation unit known: the size itself is what the file occupies.
+      occupiedBytes += size;
+    } else {
+      occupiedBytes += (size + clusterSize - 1) / clusterSize * clusterSize;
+    }
+  }
 };

@@ -58,25 +58,3 @@ long long readLongLong(std::string_view s) {
   if (n == limit) return LLONG_MIN;
   return -static_cast<long long>(n);
 }
-
-Tokenizer::Tokenizer(std::string_view text, std::string_view delimiters)
-    : rest_(text), delimiters_(delimiters) {}
-
-std::optional<std::string_view> Tokenizer::next() { return next(delimiters_); }
-
-std::optional<std::string_view> Tokenizer::next(std::string_view delimiters) {
-  if (done_) return std::nullopt;
-  std::size_t start = rest_.find_first_not_of(delimiters);
-  if (start == std::string_view::npos) {
-    // Once the text runs out it stays out, whatever delimiters come next.
-    done_ = true;
-    rest_ = {};
-    return std::nullopt;
-  }
-  std::size_t end = rest_.find_first_of(delimiters, start);
-  std::string_view token = rest_.substr(start, end == std::string_view::npos
-                                                   ? std::string_view::npos
-                                                   : end - start);
-  rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
-  return token;
-}

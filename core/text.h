@@ -1,9 +1,8 @@
-// Text helpers the standard library lacks: ASCII case folding, the
-// program's number reading and a strtok-style tokenizer. Everything here
+// Text helpers the standard library lacks: ASCII case folding, ASCII digits
+// and the program's number reading. Everything here
 // works on std::string / std::string_view, with 0-based positions.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +13,8 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 // Case conversion touches ASCII letters only.
 constexpr char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 constexpr char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+// An ASCII digit, whatever the locale says.
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 std::string upperAscii(std::string_view s);
 void toUpperAscii(std::string& s);
 std::string lowerAscii(std::string_view s);
@@ -24,21 +25,3 @@ void toLowerAscii(std::string& s);
 // large for the type saturates at its limit instead of wrapping.
 long readLong(std::string_view s);
 long long readLongLong(std::string_view s);
-
-// Splits text into tokens by the rules of strtok: runs of delimiters are
-// skipped, no token is empty, and the delimiter that ends a token is used up
-// with it. Each call of next() may name other delimiters. The tokenizer
-// borrows text, which must outlive it.
-class Tokenizer {
- public:
-  Tokenizer(std::string_view text, std::string_view delimiters);
-
-  // The next token, or nullopt when none is left.
-  std::optional<std::string_view> next();
-  std::optional<std::string_view> next(std::string_view delimiters);
-
- private:
-  std::string_view rest_;
-  std::string_view delimiters_;
-  bool done_ = false;
-};

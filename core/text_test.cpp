@@ -62,41 +62,4 @@ TEST(Text, ReadNumber) {
   EXPECT_EQ(readLong(std::string_view("12345").substr(0, 2)), 12);
 }
 
-TEST(Tokenizer, SkipsRunsOfDelimiters) {
-  Tokenizer t("  a,b;;c  ", " ,;");
-  EXPECT_EQ(t.next(), "a");
-  EXPECT_EQ(t.next(), "b");
-  EXPECT_EQ(t.next(), "c");
-  EXPECT_FALSE(t.next().has_value());
-  EXPECT_FALSE(t.next().has_value());
-}
-
-TEST(Tokenizer, DelimitersMayChangeBetweenCalls) {
-  Tokenizer t("key=a b,c", "=");
-  EXPECT_EQ(t.next(), "key");
-  EXPECT_EQ(t.next(" "), "a");
-  EXPECT_EQ(t.next(" "), "b,c");
-  EXPECT_FALSE(t.next(" ").has_value());
-}
-
-TEST(Tokenizer, TheEndingDelimiterIsUsedUp) {
-  // The '=' after "k" ends the token; the next call starts behind it, so a
-  // second '=' is the start of the value, not skipped.
-  Tokenizer t("k==v", "=");
-  EXPECT_EQ(t.next(), "k");
-  EXPECT_EQ(t.next(""), "=v");
-}
-
-TEST(Tokenizer, NoTokenInText) {
-  for (const char* text : {"", ",,,"}) {
-    SCOPED_TRACE(text);
-    Tokenizer t(text, ",");
-    EXPECT_FALSE(t.next().has_value());
-    EXPECT_FALSE(t.next("").has_value());  // once out, always out
-  }
-  Tokenizer noDelimiters("a b", "");
-  EXPECT_EQ(noDelimiters.next(), "a b");
-  EXPECT_FALSE(noDelimiters.next().has_value());
-}
-
 }  // namespace

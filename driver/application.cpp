@@ -43,7 +43,6 @@ Application::Application(int argc, const char* const* argv,
       colours_(Colours::forStandardOutput(colour)) {
   installOutOfMemoryHandler();
   platform::ensureDriveMap();
-  platform::installBreakHandler();
   progressSink_ =
       std::make_unique<ProgressSink>(stats_, settings_, meter_, [this] { return keys_.check(); });
   unscannedNames_ = std::make_unique<UnscannedNames>(*progressSink_, settings_, meter_);

@@ -80,8 +80,8 @@ class Application : public ArgumentList, private SearchReceiver {
     return settings_.formatType == 'H' || settings_.formatType == '0';
   }
 
-  int onEvent(int kind, FoundItem& item) override;
-  int onFound(FoundItem& item) override;
+  WalkAnswer onEvent(WalkEvent event, FoundItem& item) override;
+  WalkAnswer onFound(FoundItem& item) override;
 
   // Declared in the order they are built: each part gets only parts above it.
   Settings settings_;

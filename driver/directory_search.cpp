@@ -28,13 +28,35 @@ constexpr std::size_t kUpcomingLimit = 8;
 }  // namespace
 
 DirectorySearch::DirectorySearch(SearchCriteria& criteria, SearchReceiver& receiver,
-                                 SearchFlags& flags)
-    : criteria_(criteria), receiver_(receiver), flags_(flags) {}
+                                 SearchFlags& flags, WalkOptions options)
+    : criteria_(criteria), receiver_(receiver), flags_(flags), options_(options) {}
 
 DirectorySearch::~DirectorySearch() = default;
 
+void DirectorySearch::steer(WalkAnswer answer) {
+  switch (answer) {
+    case WalkAnswer::kContinue:
+      break;
+    case WalkAnswer::kSkipFiles:
+      skipFiles_ = true;
+      break;
+    case WalkAnswer::kSkipArchive:
+      skipArchive_ = true;
+      break;
+    case WalkAnswer::kSkipDirectory:
+      skipFiles_ = skipArchive_ = true;
+      break;
+    case WalkAnswer::kSkipSubtree:
+      skipFiles_ = skipArchive_ = skipSubdirectories_ = true;
+      break;
+    case WalkAnswer::kStop:
+      stop_ = true;
+      break;
+  }
+}
+
 bool DirectorySearch::searchTree(std::string_view path) {
-  stop = stopSubdirectories = stopDirectory = stopArchive = false;
+  stop_ = skipSubdirectories_ = skipFiles_ = skipArchive_ = false;
   std::string_view dir = ".";
   std::string_view mask = path;
   const std::size_t k = path.rfind('\\');
@@ -61,13 +83,14 @@ bool DirectorySearch::searchTree(std::string_view path) {
   for (const std::string& pattern : flags_.prunedDirectories) pruned_.emplace_back(pattern);
   // Listing ahead only where every directory entered has its files listed
   // the same way, so that the files offered are the ones judged.
-  listAhead_ = scanAhead != nullptr && flags_.recursive && directoryTestOff &&
+  listAhead_ = criteria_.scanAhead() != nullptr && flags_.recursive &&
+               !criteria_.directoryMaskEnabled() &&
                !flags_.onlyHiddenDirectories && !flags_.onlyArchives &&
                !flags_.directoriesMode && !flags_.acceptAll;
   stack_.emplace_back();
   Frame& first = stack_.back();
   first.serial = nextSerial_++;
-  const bool readable = first.listing.open(hostPath_);
+  const bool readable = first.listing.open(hostPath_, listingDetails_);
   if (!readable && !platform::isDirectory(hostPath_)) {
     stack_.clear();
     return false;
@@ -78,36 +101,36 @@ bool DirectorySearch::searchTree(std::string_view path) {
   const std::string maskText(mask);
   enter(first, maskText);
   while (!stack_.empty()) {
-    if (stop || !descendNext(maskText)) leave();
+    if (stop_ || !descendNext(maskText)) leave();
   }
   dropUpcoming();
   return true;
 }
 
 void DirectorySearch::enter(Frame& frame, const std::string& mask) {
-  stopSubdirectories = stopDirectory = stopArchive = false;
+  skipSubdirectories_ = skipFiles_ = skipArchive_ = false;
   platform::DirectoryListing& listing = frame.listing;
   item_.directoryPath = programPath_;
   item_.hostDirectory = hostPath_;
   item_.directoryFd = listing.fd();
-  if (reportDirectories) stop = receiver_.onEvent(kEventDirectory, item_) != 0;
+  steer(receiver_.onEvent(WalkEvent::kDirectory, item_));
 
   bool listDirectories = flags_.directoriesMode;
   bool listFiles = !flags_.directoriesMode;
-  if (!directoryTestOff && !criteria_.testDirectory(item_.directoryPath)) {
+  if (!criteria_.testDirectory(item_.directoryPath)) {
     listFiles = listDirectories = false;
   } else if (flags_.onlyHiddenDirectories && !inHiddenDirectory()) {
     listFiles = listDirectories = false;
   }
 
-  if (!stop && (listFiles || listDirectories) && !flags_.onlyArchives)
-    listingPass(frame, mask, listFiles, listDirectories);
+  if (!stop_ && (listFiles || listDirectories) && !flags_.onlyArchives)
+    listingPass(frame, mask, listDirectories);
   // Whatever of this directory was offered and not judged is cancelled
   // before its descriptor can close.
-  if (scanAhead != nullptr) scanAhead->endDirectory(frame.serial);
-  if (flags_.searchArchives && !stop) archivePass(listing);
-  frame.descend = !stop && !stopSubdirectories && flags_.recursive;
-  stopSubdirectories = false;
+  if (ScanAhead* ahead = criteria_.scanAhead()) ahead->endDirectory(frame.serial);
+  if (flags_.searchArchives && !stop_) archivePass(listing);
+  frame.descend = !stop_ && !skipSubdirectories_ && flags_.recursive;
+  skipSubdirectories_ = false;
 }
 
 // Only entries of hidden directories are listed; a root never is one.
@@ -134,7 +157,7 @@ bool DirectorySearch::descendable(const platform::DirectoryListing& listing,
 
 bool DirectorySearch::descendNext(const std::string& mask) {
   Frame* frame = &stack_.back();
-  if (!frame->descend || stopSubdirectories) return false;
+  if (!frame->descend || skipSubdirectories_) return false;
   platform::DirectoryListing& listing = frame->listing;
   std::vector<platform::DirEntry>& entries = listing.entries();
   while (frame->nextEntry < entries.size()) {
@@ -195,14 +218,13 @@ void DirectorySearch::leave() {
 }
 
 bool DirectorySearch::listedFile(const platform::DirEntry& entry, bool matchAll) const {
-  return entry.isRegular && platform::attributesWanted(entry.attributes, fileAttributes) &&
+  return entry.isRegular && platform::attributesWanted(entry.attributes, options_.fileAttributes) &&
          (matchAll || matchFileName(maskPattern_, entry.name));
 }
 
-void DirectorySearch::listingPass(Frame& frame, const std::string& mask, bool /*listFiles*/,
-                                  bool listDirectories) {
+void DirectorySearch::listingPass(Frame& frame, const std::string& mask, bool listDirectories) {
   platform::DirectoryListing& listing = frame.listing;
-  const std::uint8_t wanted = listDirectories ? kDirectoryAndHidden : fileAttributes;
+  const std::uint8_t wanted = listDirectories ? kDirectoryAndHidden : options_.fileAttributes;
   const bool matchAll = isMatchAllMask(mask);
   if (!matchAll) {
     maskPattern_ = WildString(std::string_view(mask));
@@ -217,9 +239,8 @@ void DirectorySearch::listingPass(Frame& frame, const std::string& mask, bool /*
   };
   // Only regular files are scanned ahead; anything else (links included)
   // is opened, if at all, when it is judged.
-  ScanAhead* ahead =
-      scanAhead != nullptr && !acceptAll && !listDirectories && listing.fd() >= 0 ? scanAhead
-                                                                                   : nullptr;
+  ScanAhead* ahead = !acceptAll && !listDirectories && listing.fd() >= 0 ? criteria_.scanAhead()
+                                                                          : nullptr;
   const std::vector<platform::DirEntry>& entries = listing.entries();
   // The workers get going before the first entry is judged, even in a
   // directory with nothing to judge.
@@ -239,23 +260,20 @@ void DirectorySearch::listingPass(Frame& frame, const std::string& mask, bool /*
     item_.name.assign(entry.name);
     bool passes = acceptAll || criteria_.testItem(item_);
     if (ahead != nullptr) ahead->release();
-    if (passes) {
-      stop = receiver_.onFound(item_) != 0;
-    } else if (reportRejected) {
-      stop = receiver_.onEvent(kEventRejected, item_) != 0;
-    }
-    if (stop || stopDirectory) break;
+    steer(passes ? receiver_.onFound(item_) : receiver_.onEvent(WalkEvent::kRejected, item_));
+    if (stop_ || skipFiles_) break;
   }
 }
 
 void DirectorySearch::offerFiles(std::uint64_t serial, const platform::DirectoryListing& listing,
                                  std::size_t& nextOffer, bool matchAll) {
+  ScanAhead& ahead = *criteria_.scanAhead();
   const std::vector<platform::DirEntry>& entries = listing.entries();
   if (listing.fd() < 0) nextOffer = entries.size();
-  for (; nextOffer < entries.size() && scanAhead->wantsMore(); ++nextOffer) {
+  for (; nextOffer < entries.size() && ahead.wantsMore(); ++nextOffer) {
     const platform::DirEntry& entry = entries[nextOffer];
     if (listedFile(entry, matchAll))
-      scanAhead->offer(serial, listing.fd(), nextOffer, entry.name, true);
+      ahead.offer(serial, listing.fd(), nextOffer, entry.name, true);
   }
 }
 
@@ -263,11 +281,12 @@ void DirectorySearch::offerAhead(Frame& frame, std::size_t entry, bool matchAll)
   frame.nextOffer = std::max(frame.nextOffer, entry);
   offerFiles(frame.serial, frame.listing, frame.nextOffer, matchAll);
   if (!listAhead_) return;
+  ScanAhead& ahead = *criteria_.scanAhead();
   for (Upcoming& next : upcoming_) {
-    if (!scanAhead->wantsMore()) return;
+    if (!ahead.wantsMore()) return;
     offerFiles(next.serial, next.listing, next.nextOffer, matchAll);
   }
-  while (scanAhead->wantsMore() && upcoming_.size() < kUpcomingLimit && listNextAhead())
+  while (ahead.wantsMore() && upcoming_.size() < kUpcomingLimit && listNextAhead())
     offerFiles(upcoming_.back().serial, upcoming_.back().listing, upcoming_.back().nextOffer,
                matchAll);
 }
@@ -339,7 +358,8 @@ bool DirectorySearch::listNextAhead() {
 }
 
 void DirectorySearch::dropUpcoming() {
-  if (scanAhead != nullptr && !upcoming_.empty()) scanAhead->cancelAll();
+  ScanAhead* ahead = criteria_.scanAhead();
+  if (ahead != nullptr && !upcoming_.empty()) ahead->cancelAll();
   upcoming_.clear();
   pathAhead_.clear();
   blockedAhead_ = false;
@@ -348,7 +368,7 @@ void DirectorySearch::dropUpcoming() {
 void DirectorySearch::reportUnreadable() {
   item_.directoryPath = programPath_;
   item_.hostDirectory = hostPath_;
-  if (receiver_.onEvent(kEventUnreadable, item_) != 0) stop = true;
+  steer(receiver_.onEvent(WalkEvent::kUnreadable, item_));
 }
 
 bool DirectorySearch::isPruned(const platform::DirEntry& entry) const {
@@ -359,7 +379,7 @@ bool DirectorySearch::isPruned(const platform::DirEntry& entry) const {
 
 void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
   auto isFile = [this](const platform::DirEntry& entry) {
-    return platform::attributesWanted(entry.attributes, fileAttributes) &&
+    return platform::attributesWanted(entry.attributes, options_.fileAttributes) &&
            !(entry.attributes & platform::kAttrDirectory);
   };
   std::vector<platform::DirEntry>& entries = listing.entries();
@@ -369,7 +389,7 @@ void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
   reader_->setExtensions(flags_.archiveExtensions);
   item_.container = reader_.get();
   for (platform::DirEntry& entry : entries) {
-    if (stop) break;
+    if (stop_) break;
     if (!isFile(entry) || !reader_->extensionListed(entry.name)) continue;
     // The probes and the summary need the archive file's size.
     if (!entry.hasDetails) listing.fillDetails(entry);
@@ -377,19 +397,16 @@ void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
         ArchiveCandidate{std::string(entry.name), entry.size, entry.date, entry.time,
                          entry.attributes});
     if (!reader_->detectType()) continue;
-    stopArchive = false;
+    skipArchive_ = false;
     item_.archiveName = entry.name;
     item_.knownRegular = false;
-    if (reportArchives) stop = receiver_.onEvent(kEventArchive, item_) != 0;
+    steer(receiver_.onEvent(WalkEvent::kArchive, item_));
     if (!reader_->open()) continue;
     // Members are always judged and always reported, whatever the shortcut
     // for plain listings says.
-    while (!stop && !stopArchive && reader_->readNext(item_)) {
-      if (criteria_.testItem(item_)) {
-        stop = receiver_.onFound(item_) != 0;
-      } else {
-        stop = receiver_.onEvent(kEventRejected, item_) != 0;
-      }
+    while (!stop_ && !skipArchive_ && reader_->readNext(item_)) {
+      steer(criteria_.testItem(item_) ? receiver_.onFound(item_)
+                                      : receiver_.onEvent(WalkEvent::kRejected, item_));
     }
     reader_->close();
   }

@@ -3,7 +3,7 @@
 // /z) the members of every archive file, then walks the subdirectories,
 // depth first. Each entry is filled into the one FoundItem and judged by the
 // SearchCriteria; passes, rejections and every directory or archive entered
-// are reported to a SearchReceiver, whose nonzero answer stops the walk.
+// are reported to a SearchReceiver, whose answer says how the walk goes on.
 //
 // Each directory is read from the host once (sorted), and that one listing
 // serves all three passes; subdirectories are opened relative to their
@@ -36,52 +36,66 @@ class ScanAhead;
 class SearchCriteria;
 struct SearchFlags;
 
-// Event kinds reported through onEvent.
-constexpr int kEventRejected = 1;
-constexpr int kEventDirectory = 4;
-constexpr int kEventArchive = 16;
-// A directory whose entries could not be read (the item's hostDirectory
-// names it); it is walked as an empty one.
-constexpr int kEventUnreadable = 32;
+// What the walk reports through onEvent besides found items.
+enum class WalkEvent {
+  kRejected,   // an entry or member the criteria did not accept
+  kDirectory,  // a directory entered (before its entries)
+  kArchive,    // an archive about to be listed
+  // A directory whose entries could not be read (the item's hostDirectory
+  // names it); it is walked as an empty one.
+  kUnreadable,
+};
+
+// How the walk goes on after a report or a key. A skip lasts until the walk
+// reaches the next directory (or, for members, the next archive).
+enum class WalkAnswer {
+  kContinue,
+  kSkipFiles,      // the rest of the directory's listing (its archives still come)
+  kSkipArchive,    // the rest of the current archive's members
+  kSkipDirectory,  // both of the above
+  kSkipSubtree,    // both, and none of the directory's subdirectories
+  kStop,           // the walk ends
+};
 
 class SearchReceiver {
  public:
   virtual ~SearchReceiver() = default;
-  virtual int onEvent(int kind, FoundItem& item) = 0;
-  virtual int onFound(FoundItem& item) = 0;
+  virtual WalkAnswer onEvent(WalkEvent event, FoundItem& item) = 0;
+  virtual WalkAnswer onFound(FoundItem& item) = 0;
 };
 
+// What the walk is set up with for its whole life.
+struct WalkOptions {
+  // Attributes asked for when files are listed: read-only, hidden, system,
+  // archive (directories and volume labels are not).
+  std::uint8_t fileAttributes = 0x27;
+};
+
+// The directory mask is tested only when the criteria have it enabled, and
+// contents are scanned ahead only while the criteria hold a ScanAhead.
 class DirectorySearch {
  public:
-  DirectorySearch(SearchCriteria& criteria, SearchReceiver& receiver, SearchFlags& flags);
+  DirectorySearch(SearchCriteria& criteria, SearchReceiver& receiver, SearchFlags& flags,
+                  WalkOptions options = {});
   ~DirectorySearch();
+  DirectorySearch(const DirectorySearch&) = delete;
+  DirectorySearch& operator=(const DirectorySearch&) = delete;
 
   // path is a directory followed by a mask, e.g. "C:\DIR\*.*". False, with
   // nothing reported, when the directory does not exist.
   bool searchTree(std::string_view path);
 
-  FoundItem& item() { return item_; }
+  // Steers the running walk from outside its reports (the key check): the
+  // skip or stop takes effect at the walk's next check.
+  void steer(WalkAnswer answer);
+  // Whether every entry listed needs its size, date, time and read-only
+  // bit (decided once the options are known); else entries are stat'ed only
+  // where their type needs it.
+  void setListingDetails(bool needed) { listingDetails_ = needed; }
+
   // The start directory of the last searchTree as a normalized program
   // path, spelt as the host spells it where it exists.
   const std::string& startDirectory() const { return startDirectory_; }
-
-  // Report switches.
-  bool reportRejected = true;
-  bool reportDirectories = true;
-  bool reportArchives = true;
-  // Stop flags, set by the receiver's answers and by the key check.
-  bool stop = false;
-  bool stopDirectory = false;
-  bool stopArchive = false;
-  bool stopSubdirectories = false;
-  // The directory mask is not tested until the run enables it.
-  bool directoryTestOff = true;
-  // Attributes asked for when files are listed: read-only, hidden, system,
-  // archive (directories and volume labels are not).
-  std::uint8_t fileAttributes = 0x27;
-  // When set, the files of each listing that reach the criteria have their
-  // contents scanned ahead on worker threads (not owned).
-  ScanAhead* scanAhead = nullptr;
 
  private:
   // One directory on the walk's stack: its listing, how far the
@@ -124,11 +138,11 @@ class DirectorySearch {
   bool descendNext(const std::string& mask);
   // Pops the top frame, first getting its parent's descriptor back.
   void leave();
-  void listingPass(Frame& frame, const std::string& mask, bool listFiles, bool listDirectories);
+  void listingPass(Frame& frame, const std::string& mask, bool listDirectories);
   // Whether the walk enters this subdirectory entry of listing.
   bool descendable(const platform::DirectoryListing& listing, platform::DirEntry& entry) const;
   bool listedFile(const platform::DirEntry& entry, bool matchAll) const;
-  // Offers files to scanAhead until its window is full: those of frame from
+  // Offers files to the criteria's ScanAhead until its window is full: those of frame from
   // entry on, then those of the directories listed ahead, listing more
   // when allowed.
   void offerAhead(Frame& frame, std::size_t entry, bool matchAll);
@@ -175,4 +189,12 @@ class DirectorySearch {
   // opened it itself.
   bool blockedAhead_ = false;
   std::uint64_t nextSerial_ = 0;
+
+  const WalkOptions options_;
+  bool listingDetails_ = false;
+  // Set by the receiver's answers and by steer(); reset as the walk moves on.
+  bool stop_ = false;
+  bool skipFiles_ = false;
+  bool skipArchive_ = false;
+  bool skipSubdirectories_ = false;
 };

@@ -247,8 +247,8 @@ TEST(ShellPrompt, NamesTheProgramBeforeThePreviousPrompt) {
 
 class NoReceiver : public SearchReceiver {
  public:
-  int onEvent(int, FoundItem&) override { return 0; }
-  int onFound(FoundItem&) override { return 0; }
+  WalkAnswer onEvent(WalkEvent, FoundItem&) override { return WalkAnswer::kContinue; }
+  WalkAnswer onFound(FoundItem&) override { return WalkAnswer::kContinue; }
 };
 
 // The parts a FileCommand works with, wired as the Application wires them.

@@ -61,10 +61,10 @@ int KeyCheck::check() {
       return requestSkip() ? 1 : 0;
     case kKeyUp:
     case kKeyLeft:
-      search_.stopDirectory = search_.stopArchive = search_.stopSubdirectories = true;
+      search_.steer(WalkAnswer::kSkipSubtree);
       return 1;
     case kKeyDown:
-      search_.stopDirectory = search_.stopArchive = true;
+      search_.steer(WalkAnswer::kSkipDirectory);
       return 1;
     case kKeyRight:
       return 1;

@@ -17,8 +17,8 @@ namespace {
 
 class NoReceiver : public SearchReceiver {
  public:
-  int onEvent(int, FoundItem&) override { return 0; }
-  int onFound(FoundItem&) override { return 0; }
+  WalkAnswer onEvent(WalkEvent, FoundItem&) override { return WalkAnswer::kContinue; }
+  WalkAnswer onFound(FoundItem&) override { return WalkAnswer::kContinue; }
 };
 
 // A key answered nonzero stops a running content scan: only a request that

@@ -99,7 +99,6 @@ void Application::prepareStart(std::string& driveSpec, std::string& startPath) {
   if (const std::size_t w = startPath.find_first_of("*?"); w != std::string::npos) {
     criteria_.setDirectoryMask(withTrailingBackslash(startPath));
     criteria_.enableDirectoryMask(true);
-    search_.directoryTestOff = false;
     flags_.recursive = true;
     state.directoryMask = startPath;
     // The start is the directory above the first wildcard component.
@@ -125,7 +124,7 @@ void Application::run() {
   const bool recursiveAtStart = flags_.recursive;
 
   if (hostDirectoriesMarked() && !hostDirectories().empty()) {
-    platform::setListingNeedsDetails(listingNeedsDetails());
+    search_.setListingDetails(listingNeedsDetails());
     startScanAhead();
     hostDirectoryLoop();
     stopScanAhead();
@@ -133,7 +132,7 @@ void Application::run() {
     std::string driveSpec;
     std::string startPath;
     prepareStart(driveSpec, startPath);
-    platform::setListingNeedsDetails(listingNeedsDetails());
+    search_.setListingDetails(listingNeedsDetails());
     DriveSelection selection =
         selectDrives(driveSpec, startPath, recursiveAtStart, settings_, state.coveredDrives);
     if (workingDirectoryLost(selection.driveList, startPath)) {
@@ -212,10 +211,8 @@ void Application::hostDirectoryLoop() {
 }
 
 void Application::finishDirectoryCounts() {
-  RunStatistics& stats = stats_;
-  if (stats.itemsFound > stats.foundAtLastDirectory) ++stats.directoriesWithMatches;
-  if (stats.itemsFoundInArchives > stats.foundInArchivesAtLastCheck)
-    ++stats.archivesWithMatches;
+  stats_.closeDirectoryCount();
+  stats_.closeArchiveCount();
 }
 
 // Content scans run ahead on worker threads, but not for a run that executes
@@ -231,12 +228,10 @@ void Application::startScanAhead() {
   // waits, scanning only what no worker has begun. Woken per batch, the
   // workers need a window of a few dozen files each.
   scanAhead_ = std::make_unique<ScanAhead>(std::move(filters), threads, 32 * threads);
-  search_.scanAhead = scanAhead_.get();
   criteria_.setScanAhead(scanAhead_.get());
 }
 
 void Application::stopScanAhead() {
-  search_.scanAhead = nullptr;
   criteria_.setScanAhead(nullptr);
   scanAhead_.reset();
 }
@@ -287,59 +282,45 @@ void Application::driveLoop(const DriveSelection& selection) {
   finishDirectoryCounts();
 }
 
-int Application::onEvent(int kind, FoundItem& item) {
-  if (inert_) return 0;
+WalkAnswer Application::onEvent(WalkEvent event, FoundItem& item) {
+  if (inert_) return WalkAnswer::kContinue;
   Settings& s = settings_;
   RunState& state = state_;
   RunStatistics& stats = stats_;
   keys_.check();
-  if (outputLost()) return 1;
-  if (kind == kEventUnreadable) {
+  if (outputLost()) return WalkAnswer::kStop;
+  if (event == WalkEvent::kUnreadable) {
     // A pipeline reads no summary: what was left out is named here.
     if (hostPathLayout()) {
       if (s.showMeter) meter_.clear();
       printErr("ERROR! Directory " + displayName(item.hostDirectory) + " could not be read.\n");
     }
-    return state.stopDrive ? 1 : 0;
+    return state.stopDrive ? WalkAnswer::kStop : WalkAnswer::kContinue;
   }
-  if (kind == kEventDirectory) {
+  if (event == WalkEvent::kDirectory) {
     state.insideArchive = false;
     if (s.showMeter) meter_.show(item.directoryPath);
     if (s.showSummary) {
       ++stats.directoriesSearched;
       stats.foundInDirectory = 0;
-      if (stats.itemsFound > stats.foundAtLastDirectory) {
-        stats.foundAtLastDirectory = stats.itemsFound;
-        ++stats.directoriesWithMatches;
-      }
-      if (stats.itemsFoundInArchives > stats.foundInArchivesAtLastCheck) {
-        stats.foundInArchivesAtLastCheck = stats.itemsFoundInArchives;
-        ++stats.archivesWithMatches;
-      }
+      stats.closeDirectoryCount();
+      stats.closeArchiveCount();
     }
-  } else if (kind == kEventArchive) {
+  } else if (event == WalkEvent::kArchive) {
     state.insideArchive = true;
     if (s.showMeter) meter_.show(item.directoryPath + "[" + item.archiveName + "]");
     stats.foundInArchive = 0;
     if (s.showSummary) {
-      // The archive's own space is shared out among its found members; a
-      // partly used last cluster counts as a whole one.
-      std::uint64_t size = item.container != nullptr ? item.container->candidate().size : 0;
-      stats.archiveBudget = size;
-      if (stats.clusterSize != 0 && size % stats.clusterSize != 0)
-        stats.archiveBudget += stats.clusterSize;
+      stats.openArchive(item.container != nullptr ? item.container->candidate().size : 0);
       ++stats.archivesSearched;
-      if (stats.itemsFoundInArchives > stats.foundInArchivesAtLastCheck) {
-        stats.foundInArchivesAtLastCheck = stats.itemsFoundInArchives;
-        ++stats.archivesWithMatches;
-      }
+      stats.closeArchiveCount();
     }
   }
-  return state.stopDrive ? 1 : 0;
+  return state.stopDrive ? WalkAnswer::kStop : WalkAnswer::kContinue;
 }
 
-int Application::onFound(FoundItem& item) {
-  if (inert_) return 0;
+WalkAnswer Application::onFound(FoundItem& item) {
+  if (inert_) return WalkAnswer::kContinue;
   Settings& s = settings_;
   RunState& state = state_;
   RunStatistics& stats = stats_;
@@ -369,23 +350,8 @@ int Application::onFound(FoundItem& item) {
   }
 
   if (s.showSummary) {
-    stats.totalBytes += item.size;
-    if (state.insideArchive) {
-      ++stats.itemsFoundInArchives;
-      if (item.size <= stats.archiveBudget) {
-        stats.occupiedBytes += item.size;
-        stats.archiveBudget -= item.size;
-      } else {
-        stats.occupiedBytes += stats.archiveBudget;
-        stats.archiveBudget = 0;
-      }
-    } else if (stats.clusterSize == 0) {
-      // No allocation unit known: the size itself is what the file occupies.
-      stats.occupiedBytes += item.size;
-    } else {
-      stats.occupiedBytes +=
-          (item.size + stats.clusterSize - 1) / stats.clusterSize * stats.clusterSize;
-    }
+    if (state.insideArchive) ++stats.itemsFoundInArchives;
+    stats.countFoundBytes(item.size, state.insideArchive);
   }
 
   if (s.pauseOutput && state.linesSincePause >= static_cast<std::uint64_t>(s.pageLength))
@@ -393,17 +359,21 @@ int Application::onFound(FoundItem& item) {
   if (s.gotoMode && stats.itemsFound == static_cast<std::uint64_t>(s.gotoNth))
     state.gotoTriggered = true;
   keys_.check();
+  bool skipFiles = false;
+  bool skipArchive = false;
   if (s.onePerSet) {
     if (s.onePerDrive && stats.foundInDrive >= 1) {
       state.stopDrive = true;
       state.skipDrive = true;
     }
-    if (s.onePerDirectory && stats.foundInDirectory >= 1) search_.stopDirectory = true;
-    if (s.onePerArchive && stats.foundInArchive >= 1) search_.stopArchive = true;
+    skipFiles = s.onePerDirectory && stats.foundInDirectory >= 1;
+    skipArchive = s.onePerArchive && stats.foundInArchive >= 1;
   }
   if (s.findOneOnly || state.gotoTriggered) state.stopDrive = true;
-  if (outputLost()) return 1;
-  return state.stopDrive ? 1 : 0;
+  if (outputLost() || state.stopDrive) return WalkAnswer::kStop;
+  if (skipFiles && skipArchive) return WalkAnswer::kSkipDirectory;
+  if (skipFiles) return WalkAnswer::kSkipFiles;
+  return skipArchive ? WalkAnswer::kSkipArchive : WalkAnswer::kContinue;
 }
 
 void Application::finalActions() {

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::size_t kSmallestBuffer = 256;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // The chunk buffer of one scan. Taken with malloc, which returns null
 // instead of ending the program: a scan without memory reads nothing and
 // finds nothing, but the search goes on.
@@ -83,7 +82,7 @@ std::string protectEscapes(std::string_view text) {
 // Reads up to maxDigits decimal digits at text[i], moving i past them.
 std::uint64_t readNumber(std::string_view text, std::size_t& i, std::size_t maxDigits) {
   std::uint64_t value = 0;
-  for (std::size_t n = 0; n < maxDigits && i < text.size() && isDigit(text[i]); ++n, ++i)
+  for (std::size_t n = 0; n < maxDigits && i < text.size() && isAsciiDigit(text[i]); ++n, ++i)
     value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
   return value;
 }
@@ -106,7 +105,7 @@ TextOptionFilter::Alternative readAlternative(std::string_view text, bool defaul
       case 'C': alternative.caseSensitive = !alternative.caseSensitive; break;
       case '!': alternative.negated = true; break;
       case '#':
-        if (i < text.size() && isDigit(text[i])) alternative.limit = readNumber(text, i, 10);
+        if (i < text.size() && isAsciiDigit(text[i])) alternative.limit = readNumber(text, i, 10);
         break;
       case '_': out.push_back(' '); break;
       case ':': out.push_back(';'); break;
@@ -119,7 +118,7 @@ TextOptionFilter::Alternative readAlternative(std::string_view text, bool defaul
       case '{': out.push_back('['); break;
       case '}': out.push_back(']'); break;
       default:
-        if (isDigit(e)) {
+        if (isAsciiDigit(e)) {
           --i;
           const std::uint64_t byte = readNumber(text, i, 3);
           if (byte >= 1 && byte <= 255) out.push_back(static_cast<char>(byte));

@@ -41,8 +41,6 @@ void appendNumberRight(std::string& out, std::uint64_t value, std::size_t width)
               width);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool isArchiveMember(const FoundItem& item) { return item.container != nullptr; }
 
 // The first part of a host name: everything before its first dot.
@@ -336,7 +334,7 @@ std::string_view FoundLines::homeDirectory() const {
 }
 
 void FoundLines::appendFieldText(std::string& out, char code, const FoundItem& item) const {
-  if (isDigit(code)) {
+  if (isAsciiDigit(code)) {
     out += '%';
     out += code;
     return;
@@ -458,7 +456,7 @@ void FoundLines::appendLine(std::string& out, const FoundItem& item) {
       cleanHostText(out, start, layout == Layout::Comma);
       if (paint) colourField(start, out.size(), 'N', item, out);
       i += 2;
-    } else if (layout == Layout::Batch && isDigit(c)) {
+    } else if (layout == Layout::Batch && isAsciiDigit(c)) {
       out += '%';
       out += c;
     } else {

@@ -18,8 +18,6 @@
 namespace platform {
 namespace {
 
-bool needsDetails = false;
-
 // Layout of the kernel's struct linux_dirent64.
 constexpr std::size_t kReclenOffset = 16;
 constexpr std::size_t kTypeOffset = 18;
@@ -45,10 +43,6 @@ bool statAt(int dirFd, const char* name, struct stat& st, int flags) {
 }
 
 }  // namespace
-
-void setListingNeedsDetails(bool needed) { needsDetails = needed; }
-
-bool listingNeedsDetails() { return needsDetails; }
 
 namespace {
 
@@ -91,6 +85,7 @@ DirectoryListing::DirectoryListing(DirectoryListing&& other) noexcept
       inode_(other.inode_),
       hostPath_(std::move(other.hostPath_)),
       checkPseudoMounts_(other.checkPseudoMounts_),
+      withDetails_(other.withDetails_),
       names_(std::move(other.names_)),
       raw_(std::move(other.raw_)),
       entries_(std::move(other.entries_)) {}
@@ -103,6 +98,7 @@ DirectoryListing& DirectoryListing::operator=(DirectoryListing&& other) noexcept
     inode_ = other.inode_;
     hostPath_ = std::move(other.hostPath_);
     checkPseudoMounts_ = other.checkPseudoMounts_;
+    withDetails_ = other.withDetails_;
     // Moving a vector keeps its heap block, so the names stay where the
     // entries point.
     names_ = std::move(other.names_);
@@ -118,6 +114,7 @@ void DirectoryListing::reset() {
   device_ = inode_ = 0;
   hostPath_.clear();
   checkPseudoMounts_ = false;
+  withDetails_ = false;
   names_.clear();
   raw_.clear();
   entries_.clear();
@@ -125,8 +122,9 @@ void DirectoryListing::reset() {
 
 void DirectoryListing::close() { reset(); }
 
-bool DirectoryListing::open(const std::string& hostPath) {
+bool DirectoryListing::open(const std::string& hostPath, bool withDetails) {
   reset();
+  withDetails_ = withDetails;
   fd_ = openDirectoryAt(AT_FDCWD, hostPath.c_str(), 0);
   if (fd_ < 0) return false;
   hostPath_ = withoutTrailingSlash(hostPath);
@@ -141,7 +139,9 @@ bool DirectoryListing::openChild(const DirectoryListing& parent, std::string_vie
                                  std::string_view hostPath) {
   std::string child(name);
   int parentFd = parent.fd();
+  const bool withDetails = parent.withDetails_;
   reset();
+  withDetails_ = withDetails;
   if (parentFd < 0) return false;
   fd_ = openDirectoryAt(parentFd, child.c_str(), O_NOFOLLOW);
   if (fd_ < 0) return false;
@@ -219,7 +219,7 @@ bool DirectoryListing::read() {
     DirEntry& entry = entries_[i];
     entry = DirEntry{};
     entry.name = std::string_view(names_.data() + raw_[i].offset, raw_[i].length);
-    describe(entry, raw_[i].type, needsDetails);
+    describe(entry, raw_[i].type, withDetails_);
   }
   std::sort(entries_.begin(), entries_.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

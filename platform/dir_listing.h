@@ -39,12 +39,6 @@ struct DirEntry {
   bool isRegular = false;   // known to be a regular file itself, not a link to one
 };
 
-// Decided once after the options are parsed: whether every entry needs its
-// size, date, time or read-only bit. Without it entries are typed from the
-// directory itself and stat'ed only when that type is unknown or a link.
-void setListingNeedsDetails(bool needed);
-bool listingNeedsDetails();
-
 // An entry is wanted when each of its hidden, system and directory bits is
 // also in set; read-only and archive never keep it out.
 inline bool attributesWanted(std::uint8_t entryAttributes, std::uint8_t set) {
@@ -72,9 +66,12 @@ class DirectoryListing {
 
   // Reads the directory at hostPath (links followed). False, with no
   // entries, when it cannot be opened or read. Reopening reuses the buffers.
-  bool open(const std::string& hostPath);
+  // withDetails: every entry gets its size, date, time and read-only bit;
+  // without, entries are typed from the directory itself and stat'ed only
+  // when that type is unknown or a link.
+  bool open(const std::string& hostPath, bool withDetails = false);
   // Reads the subdirectory name of parent, relative to parent's descriptor,
-  // never through a symbolic link. hostPath is the child's host path, used
+  // never through a symbolic link, with details when parent had them. hostPath is the child's host path, used
   // to recognise mount points below it; the listing keeps it only then, so
   // a walk thousands of levels deep holds no path per level.
   bool openChild(const DirectoryListing& parent, std::string_view name,
@@ -122,6 +119,7 @@ class DirectoryListing {
   std::uint64_t inode_ = 0;
   std::string hostPath_;
   bool checkPseudoMounts_ = false;
+  bool withDetails_ = false;
   std::vector<char> names_;  // the name arena, each name NUL-terminated
   std::vector<RawEntry> raw_;
   std::vector<DirEntry> entries_;

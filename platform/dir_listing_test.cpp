@@ -57,17 +57,14 @@ class ListingTest : public ::testing::Test {
     tree_.setTime("dir/link_file", 2001, 1, 1);
     tree_.setTime("dir/dangling", 1999, 12, 31, 23, 59, 58);
   }
-  void TearDown() override { platform::setListingNeedsDetails(false); }
-
   testkit::TempTree tree_;
 };
 
 TEST_F(ListingTest, MapsHostTypesToAttributes) {
   for (bool details : {true, false}) {
     SCOPED_TRACE(details ? "with details" : "without details");
-    platform::setListingNeedsDetails(details);
     DirectoryListing listing;
-    ASSERT_TRUE(listing.open(tree_.path("dir") + "/"));
+    ASSERT_TRUE(listing.open(tree_.path("dir") + "/", details));
     EXPECT_EQ(listing.hostPath(), tree_.path("dir"));
     static const struct {
       const char* name;
@@ -101,9 +98,8 @@ TEST_F(ListingTest, MapsHostTypesToAttributes) {
 }
 
 TEST_F(ListingTest, DatesComeFromTheTargetOrADanglingLinkItself) {
-  platform::setListingNeedsDetails(true);
   DirectoryListing listing;
-  ASSERT_TRUE(listing.open(tree_.path("dir")));
+  ASSERT_TRUE(listing.open(tree_.path("dir"), true));
   const DirEntry* plain = find(listing, "plain.txt");
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->date, packDate(2024, 3, 5));
@@ -131,10 +127,8 @@ TEST_F(ListingTest, FillDetailsCompletesOneEntryListedWithout) {
     listing.fillDetails(entry);
     EXPECT_TRUE(entry.hasDetails);
 
-    platform::setListingNeedsDetails(true);
     DirectoryListing detailed;
-    ASSERT_TRUE(detailed.open(tree_.path("dir")));
-    platform::setListingNeedsDetails(false);
+    ASSERT_TRUE(detailed.open(tree_.path("dir"), true));
     const DirEntry* expected = find(detailed, name);
     ASSERT_NE(expected, nullptr);
     EXPECT_EQ(entry.attributes, expected->attributes);
@@ -281,10 +275,8 @@ TEST(DirectoryListing, DatesBefore1980AreClamped) {
   testkit::TempTree tree;
   tree.file("old.txt");
   tree.setTime("old.txt", 1975, 5, 5, 5, 5, 5);
-  platform::setListingNeedsDetails(true);
   DirectoryListing listing;
-  bool opened = listing.open(tree.root());
-  platform::setListingNeedsDetails(false);
+  bool opened = listing.open(tree.root(), true);
   ASSERT_TRUE(opened);
   ASSERT_EQ(listing.entries().size(), 1u);
   EXPECT_EQ(listing.entries()[0].date, packDate(1980, 1, 1));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -283,7 +285,7 @@ TEST(SelectDrive, FallsBackToTheRootWhenTheDirectoryWentAway) {
   tree.dir("d/Gone");
   platform::loadDriveMap(inTree(tree, "C:=@/c;D:=@/d").c_str(), tree.path("c"));
   ASSERT_TRUE(platform::changeDirectory("D:\\Gone"));
-  ASSERT_TRUE(platform::removeTree(tree.path("d/Gone")));
+  ASSERT_EQ(0, ::rmdir(tree.path("d/Gone").c_str()));
   EXPECT_TRUE(platform::selectDrive('D'));
   EXPECT_EQ(platform::currentDirectory('D'), "");
   EXPECT_EQ(platform::hostWorkingDirectory(), tree.path("d"));

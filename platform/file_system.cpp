@@ -28,44 +28,6 @@ int openDirectoryAt(int dirFd, const char* name) {
   return fd;
 }
 
-// Empties the directory open as fd. Entries are collected before anything is
-// removed, since removing while reading may skip entries.
-bool removeContents(int fd) {
-  int readFd = ::dup(fd);
-  if (readFd < 0) return false;
-  DIR* stream = ::fdopendir(readFd);
-  if (stream == nullptr) {
-    ::close(readFd);
-    return false;
-  }
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(stream)) {
-    std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(stream);
-
-  bool ok = true;
-  for (const std::string& name : names) {
-    if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
-    if (errno != EISDIR && errno != EPERM) {
-      ok = false;
-      continue;
-    }
-    int child = openDirectoryAt(fd, name.c_str());
-    if (child < 0) {
-      ok = false;
-      continue;
-    }
-    // An extracted tree may hold directories without write permission.
-    ::fchmod(child, S_IRWXU);
-    bool emptied = removeContents(child);
-    ::close(child);
-    if (!emptied || ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
-  }
-  return ok;
-}
-
 // Removal that a signal handler may run: no allocation, no stdio, only
 // openat, getdents64, unlinkat, fchmod, lseek and close. Entries removed
 // while the directory is read may make the read skip others, so it is read
@@ -285,30 +247,6 @@ bool fileExists(const std::string& hostPath) {
 bool isDirectory(const std::string& hostPath) {
   struct stat st;
   return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool makeDirectory(const std::string& hostPath) {
-  return ::mkdir(hostPath.c_str(), 0777) == 0;
-}
-
-std::string makeTemporaryDirectory(const std::string& parentHostPath, const std::string& prefix) {
-  std::string pattern = parentHostPath;
-  if (pattern.empty() || pattern.back() != '/') pattern += '/';
-  pattern += prefix + "XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return "";
-  return pattern;
-}
-
-bool removeTree(const std::string& hostPath) {
-  struct stat st;
-  if (::lstat(hostPath.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return ::unlink(hostPath.c_str()) == 0;
-  int fd = openDirectoryAt(AT_FDCWD, hostPath.c_str());
-  if (fd < 0) return false;
-  ::fchmod(fd, S_IRWXU);
-  bool emptied = removeContents(fd);
-  ::close(fd);
-  return emptied && ::rmdir(hostPath.c_str()) == 0;
 }
 
 DirectoryHandle::DirectoryHandle(const std::string& hostPath) {

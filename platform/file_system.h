@@ -17,14 +17,6 @@ bool fileExists(const std::string& hostPath);
 // A directory, following links.
 bool isDirectory(const std::string& hostPath);
 
-// Makes one directory (mode 0777 less the umask); false when it cannot.
-bool makeDirectory(const std::string& hostPath);
-// Makes a new private directory inside parentHostPath with a unique name
-// beginning with prefix; returns its path, or "" when it cannot. Nothing
-// removes it: prefer TemporaryDirectory.
-std::string makeTemporaryDirectory(const std::string& parentHostPath,
-                                   const std::string& prefix = "qry");
-
 // A private temporary directory that is removed with everything in it when
 // the object goes, and also when the process ends any other way (exit,
 // SIGTERM, SIGHUP, SIGQUIT, a crash: see addExitCleanup in terminal.h). It
@@ -51,10 +43,6 @@ class TemporaryDirectory {
   int fd_ = -1;
   std::string path_;
 };
-// Removes the path and, for a directory, everything in it. Symbolic links are
-// removed as links, never followed. True when nothing is left.
-bool removeTree(const std::string& hostPath);
-
 // An open directory (read-only, close-on-exec), closed when the object
 // goes; fd() is -1 when it could not be opened.
 class DirectoryHandle {

@@ -37,28 +37,6 @@ TEST(FileSystem, ExistenceAndTypeTests) {
   }
 }
 
-TEST(FileSystem, RemoveTreeNeverFollowsLinks) {
-  testkit::TempTree tree;
-  tree.file("keep/precious.txt", "x");
-  tree.file("gone/a/b/c.txt");
-  tree.file("gone/locked/inner.txt");
-  tree.setMode("gone/locked", 0555);
-  tree.symlink("gone/a/link_out", tree.path("keep"));
-  tree.symlink("gone/file_link", tree.path("keep/precious.txt"));
-  EXPECT_TRUE(platform::removeTree(tree.path("gone")));
-  EXPECT_FALSE(platform::pathExists(tree.path("gone")));
-  EXPECT_EQ(testkit::readFile(tree.path("keep/precious.txt")), "x");
-
-  tree.symlink("top_link", tree.path("keep"));
-  EXPECT_TRUE(platform::removeTree(tree.path("top_link")));
-  EXPECT_FALSE(platform::pathExists(tree.path("top_link")));
-  EXPECT_TRUE(platform::fileExists(tree.path("keep/precious.txt")));
-
-  EXPECT_TRUE(platform::removeTree(tree.path("keep/precious.txt")));
-  EXPECT_FALSE(platform::pathExists(tree.path("keep/precious.txt")));
-  EXPECT_TRUE(platform::removeTree(tree.path("missing")));
-}
-
 // Only regular files below the directory open: no link on the way, no
 // "..", no absolute path.
 TEST(FileSystem, FileBeneathFollowsNoLink) {
@@ -81,22 +59,6 @@ TEST(FileSystem, FileBeneathFollowsNoLink) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(file.open(dir.fd(), path));
   }
-}
-
-TEST(FileSystem, MakesDirectoriesAndTemporaryOnes) {
-  testkit::TempTree tree;
-  EXPECT_TRUE(platform::makeDirectory(tree.path("new")));
-  EXPECT_TRUE(platform::isDirectory(tree.path("new")));
-  EXPECT_FALSE(platform::makeDirectory(tree.path("new")));
-  EXPECT_FALSE(platform::makeDirectory(tree.path("no/parent")));
-
-  std::string first = platform::makeTemporaryDirectory(tree.root(), "qx");
-  std::string second = platform::makeTemporaryDirectory(tree.root() + "/", "qx");
-  ASSERT_FALSE(first.empty());
-  EXPECT_NE(first, second);
-  EXPECT_EQ(first.rfind(tree.root() + "/qx", 0), 0u);
-  EXPECT_TRUE(platform::isDirectory(second));
-  EXPECT_EQ(platform::makeTemporaryDirectory(tree.path("missing")), "");
 }
 
 TEST(FileSystem, TemporaryDirectoryGoesWithEverythingInIt) {

@@ -210,8 +210,10 @@ TEST_F(HandMadeArchiveTest, TarsJarsAndCompressedFilesBySignature) {
   auto r = search({"C:\\*.*", "/z.JAR", "/fpZ\\N_A", "/fs!"});
   EXPECT_EQ("app.jar\\Main.class *ZIP\napp.jar\\Other.class *ZIP\n", r.out) << r.err;
 
-  // The extension list is searched as text: "GZ" is in "TGZ".
+  // The list names whole extensions: "TGZ" is not "GZ".
   r = search({"C:\\*.*", "/z.TGZ", "/$needle", "/fpZ\\N_S_A", "/fs!"});
+  EXPECT_EQ("t.tgz\\Main.class 24 *TAR\n", r.out) << r.err;
+  r = search({"C:\\*.*", "/z.TGZ,GZ", "/$needle", "/fpZ\\N_S_A", "/fs!"});
   EXPECT_EQ("notes.txt.gz\\notes.txt 18 *GZ^\nt.tgz\\Main.class 24 *TAR\n", r.out) << r.err;
   r = search({"C:\\*.*", "/z.TGZ", "/$needle", "/fpN_D", "/fs!"});
   EXPECT_NE(std::string::npos, r.out.find("Main.class 2-3-1\n")) << r.out;

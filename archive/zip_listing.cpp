@@ -1,153 +1,41 @@
-// The parts of the member directories that the generic scripts cannot walk:
-// LZH extended headers, ZOO long names, the exact end of an ARJ header, ZIP64
-// sizes, and the ZIP central directory. Each header reader leaves the stream
-// where the member's data begins, or reports the header as damaged.
+// ZIP members: from the central directory when the archive has a readable
+// one (its end record, or the ZIP64 locator and end record, say where),
+// else from the local headers, which follow one another with each member's
+// data. ZIP64 extra fields give the values escaped to 0xFFFFFFFF.
 #include <algorithm>
 #include <string>
 
 #include "archive/archive_reader.h"
+#include "archive/listing_fields.h"
 
-namespace {
+using listing_fields::cutAtNul;
+using listing_fields::longAt;
+using listing_fields::quadAt;
+using listing_fields::wordAt;
 
-std::string cutAtNul(const std::string& field) { return field.substr(0, field.find('\0')); }
-
-std::uint16_t wordAt(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-std::uint32_t longAt(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(wordAt(bytes, at)) |
-         static_cast<std::uint32_t>(wordAt(bytes, at + 2)) << 16;
-}
-
-std::uint64_t quadAt(const std::string& bytes, std::size_t at) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 8; i-- > 0;)
-    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
-std::string joinPath(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-}  // namespace
-
-bool ArchiveReader::skipTo(std::uint64_t target) {
-  std::uint64_t here = input_.position();
-  if (here > target) return false;
-  input_.skip(static_cast<std::int64_t>(target - here));
-  return true;
-}
-
-ArchiveReader::Step ArchiveReader::readLzhNames(Header& header) {
-  // header.stored holds the name field of levels 0 and 1.
-  header.name = header.stored;
-  std::uint8_t start[2] = {};
-  if (input_.readAt(header.start, start, 2) != 2) return Step::End;
-  if (header.level == 0) {
-    // The data follows the header, whose size is its first byte.
-    return skipTo(header.start + 2 + start[0]) ? Step::Next : Step::Reject;
-  }
-  // Levels 1 to 3 chain extended headers: type, data, size of the next
-  // (16 bits; level 3: 32 bits, its total header size at offset 24).
-  std::uint64_t end = 0;
-  const std::size_t sizeBytes = header.level == 3 ? 4 : 2;
-  if (header.level == 1) {
-    if (start[0] < 2 || !skipTo(header.start + start[0])) return Step::Reject;
-  } else if (header.level == 2) {
-    end = start[0] | static_cast<std::uint64_t>(start[1]) << 8;
-    if (!skipTo(header.start + 24)) return Step::Reject;
-  } else {
-    std::uint32_t total = 0;
-    if (!skipTo(header.start + 24) || !input_.readLong(total)) return Step::Reject;
-    end = total;
-  }
-  std::uint64_t nextSize = 0;
-  auto readSize = [&](std::uint64_t& size) {
-    if (sizeBytes == 4) {
-      std::uint32_t value = 0;
-      if (!input_.readLong(value)) return false;
-      size = value;
-    } else {
-      std::uint16_t value = 0;
-      if (!input_.readWord(value)) return false;
-      size = value;
-    }
-    return true;
-  };
-  if (!readSize(nextSize)) return Step::End;
-  std::uint64_t extendedBytes = 0;
-  std::string directory;
-  std::string extension;
-  while (nextSize != 0) {
-    // The size is declared, not known: no extended header of a real
-    // archive comes near 64 KB, and the bytes must be in the file.
-    if (nextSize < 1 + sizeBytes || nextSize > 0xFFFF ||
-        nextSize > input_.size() - std::min(input_.size(), input_.position()))
-      return Step::Reject;
-    if (!input_.readBytes(static_cast<std::size_t>(nextSize), extension)) return Step::End;
-    extendedBytes += nextSize;
-    const std::size_t dataLength = static_cast<std::size_t>(nextSize) - 1 - sizeBytes;
-    std::string data = cutAtNul(extension.substr(1, dataLength));
-    if (extension[0] == 0x01) {
-      header.name = data;
-    } else if (extension[0] == 0x02) {
-      for (char& c : data) {
-        if (static_cast<unsigned char>(c) == 0xFF) c = '/';
-      }
-      directory = data;
-    }
-    const std::size_t at = 1 + dataLength;
-    nextSize = sizeBytes == 4 ? longAt(extension, at) : wordAt(extension, at);
-  }
-  if (header.level == 1) {
-    // Level 1 counts its extended headers in the compressed size.
-    if (extendedBytes > header.compressed) return Step::Reject;
-    header.compressed -= extendedBytes;
-    skipAmount_ -= static_cast<std::int64_t>(extendedBytes);
-  } else if (!skipTo(header.start + end)) {
-    return Step::Reject;
-  }
-  if (header.name.size() > kMaxNameField) return Step::Reject;
-  header.stored = joinPath(directory, header.name);
-  return Step::Next;
-}
-
-ArchiveReader::Step ArchiveReader::readZooLongName(Header& header) {
-  // The variable part of a type 2 entry follows the 13-byte name field.
-  if (!skipTo(header.start + 51)) return Step::Reject;
-  std::uint16_t variableLength = 0;
-  if (!input_.readWord(variableLength)) return Step::End;
-  if (variableLength == 0) return Step::Next;
-  std::string fixed;
-  if (!input_.readBytes(5, fixed)) return Step::End;
-  std::string longName;
-  std::string directory;
-  if (!input_.readBytes(static_cast<unsigned char>(fixed[3]), longName) ||
-      !input_.readBytes(static_cast<unsigned char>(fixed[4]), directory))
-    return Step::End;
-  longName = cutAtNul(longName);
-  directory = cutAtNul(directory);
-  if (!longName.empty()) header.name = longName;
-  header.stored = joinPath(directory, longName.empty() ? header.stored : longName);
-  return Step::Next;
-}
-
-ArchiveReader::Step ArchiveReader::skipToArjData(Header& header) {
-  // The basic header (counted from its size byte on) ends with the name
-  // and the comment; then come its CRC and any extended headers, each with
-  // its size, its bytes and a CRC, until a size of 0.
-  if (!skipTo(header.start + 4 + header.basicSize)) return Step::Reject;
-  input_.skip(4);
-  for (;;) {
-    std::uint16_t size = 0;
-    if (!input_.readWord(size)) return Step::End;
-    if (size == 0) return Step::Next;
-    input_.skip(std::int64_t{size} + 4);
-  }
+ArchiveReader::Step ArchiveReader::parseZipHeader(Header& header) {
+  input_.skip(6);  // version needed, flags, method
+  if (!input_.readWord(header.time) || !input_.readWord(header.date)) return Step::End;
+  input_.skip(4);  // CRC
+  std::uint32_t compressed = 0;
+  std::uint32_t size = 0;
+  if (!input_.readLong(compressed)) return Step::End;
+  header.compressed = compressed;
+  skipAmount_ += compressed;
+  if (!input_.readLong(size)) return Step::End;
+  header.size = size;
+  std::uint16_t nameLength = 0;
+  std::uint16_t extraLength = 0;
+  if (!input_.readWord(nameLength)) return Step::End;
+  header.nameField = nameLength;
+  if (header.nameField > std::int64_t{kMaxNameField}) return Step::Reject;
+  if (!input_.readWord(extraLength)) return Step::End;
+  header.extra = extraLength;
+  skipAmount_ += extraLength;
+  std::string field;
+  if (readNameField(header, field) == Step::End) return Step::End;
+  if (!readZip64Sizes(header)) return Step::Reject;
+  return takeName(header, field);
 }
 
 namespace {
