@@ -192,9 +192,14 @@ int Summary::lineCount() const {
   const RunState& state = state_;
   const RunStatistics& stats = stats_;
   int lines = 5;
-  for (const std::string* text : {&s.nameDescription, &s.sizeDescription, &s.dateDescription,
-                                  &s.timeDescription, &state.startDirectory, &state.directoryMask}) {
+  for (const std::string* text :
+       {&s.nameDescription, &s.sizeDescription, &s.dateDescription, &s.timeDescription}) {
     lines += lineFeeds(*text);
+  }
+  // The start directory and mask are shown with control bytes replaced, so
+  // a line feed in a directory's name breaks no line on the screen.
+  for (const std::string* text : {&state.startDirectory, &state.directoryMask}) {
+    lines += lineFeeds(displayName(*text));
   }
   for (const std::optional<std::string>* text : {&s.attributeDescription, &s.textDescription}) {
     lines += lineFeeds(text->value_or(""));

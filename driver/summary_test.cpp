@@ -296,6 +296,8 @@ TEST_F(SummaryTest, LineCount) {
   settings_.textDescription = "Text: \"a\" or\n      \"b\"\n";
   state_.startDirectory = "\\DOC";  // no line feed of its own
   EXPECT_EQ(summary_.lineCount(), 8);
+  state_.startDirectory = "\\A\nB";  // shown as \A?B, still one line
+  EXPECT_EQ(summary_.lineCount(), 8);
   state_.inaccessibleDrives = "Q:";
   state_.coveredDrives = "D:";
   state_.searchedDrives = "C:,*E:";
