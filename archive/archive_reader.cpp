@@ -257,6 +257,17 @@ bool ArchiveReader::nextHeader() {
   return findSignature();
 }
 
+bool ArchiveReader::readSizes(Header& header) {
+  std::uint32_t compressed = 0;
+  std::uint32_t size = 0;
+  if (!input_.readLong(compressed)) return false;
+  header.compressed = compressed;
+  skipAmount_ += compressed;
+  if (!input_.readLong(size)) return false;
+  header.size = size;
+  return true;
+}
+
 void ArchiveReader::deliver(Header& header, FoundItem& item) {
   if ((type_ == ArchiveType::Arj &&
        (header.host == kArjHostUnix || header.host == kArjHostNext)) ||

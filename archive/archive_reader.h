@@ -208,6 +208,10 @@ class ArchiveReader {
   ZipDirectory findZipDirectory();
   Step readZipDirectoryEntry(Header& header);
   bool readZipDirectory(FoundItem& item);
+  // The compressed and the original size, 32 bits each, in that order; the
+  // compressed size is added to what lies before the next header. False
+  // when the header ends first.
+  bool readSizes(Header& header);
   void deliver(Header& header, FoundItem& item);
   bool acceptName(Header& header) const;
 

@@ -126,15 +126,8 @@ bool ArchiveReader::readListedNext(FoundItem& item) {
       header.date = candidate_.date;
       header.time = candidate_.time;
     }
-    item.name = header.name;
-    item.size = header.size;
-    item.date = header.date;
-    item.time = header.time;
-    item.attributes = 0;
-    storedName_ = header.stored;
+    deliver(header, item);
     memberIndex_ = listing_.index();
-    anyDelivered_ = true;
-    ++memberNumber_;
     return true;
   }
   ended_ = true;

@@ -31,13 +31,7 @@ ArchiveReader::Step ArchiveReader::parseArjHeader(Header& header) {
   if (static_cast<std::int8_t>(header.entryType) > 1) return Step::Reject;
   input_.skip(1);
   if (!input_.readWord(header.time) || !input_.readWord(header.date)) return Step::End;
-  std::uint32_t compressed = 0;
-  std::uint32_t size = 0;
-  if (!input_.readLong(compressed)) return Step::End;
-  header.compressed = compressed;
-  skipAmount_ += compressed;
-  if (!input_.readLong(size)) return Step::End;
-  header.size = size;
+  if (!readSizes(header)) return Step::End;
   input_.skip(4);  // CRC
   if (!input_.readWord(header.pathOffset)) return Step::End;
   input_.skip(4);  // file mode, host data

@@ -18,13 +18,7 @@ ArchiveReader::Step ArchiveReader::parseLzhHeader(Header& header) {
   header.lzhDirectory = input_.readAt(header.start + 2, method, 5) == 5 &&
                         std::string_view(method, 5) == "-lhd-";
   input_.skip(2);  // the rest of the method
-  std::uint32_t compressed = 0;
-  std::uint32_t size = 0;
-  if (!input_.readLong(compressed)) return Step::End;
-  header.compressed = compressed;
-  skipAmount_ += compressed;
-  if (!input_.readLong(size)) return Step::End;
-  header.size = size;
+  if (!readSizes(header)) return Step::End;
   if (!input_.readWord(header.time) || !input_.readWord(header.date)) return Step::End;
   input_.skip(1);  // the attribute
   if (!input_.readByte(header.level)) return Step::End;

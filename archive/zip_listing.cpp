@@ -17,13 +17,7 @@ ArchiveReader::Step ArchiveReader::parseZipHeader(Header& header) {
   input_.skip(6);  // version needed, flags, method
   if (!input_.readWord(header.time) || !input_.readWord(header.date)) return Step::End;
   input_.skip(4);  // CRC
-  std::uint32_t compressed = 0;
-  std::uint32_t size = 0;
-  if (!input_.readLong(compressed)) return Step::End;
-  header.compressed = compressed;
-  skipAmount_ += compressed;
-  if (!input_.readLong(size)) return Step::End;
-  header.size = size;
+  if (!readSizes(header)) return Step::End;
   std::uint16_t nameLength = 0;
   std::uint16_t extraLength = 0;
   if (!input_.readWord(nameLength)) return Step::End;
