@@ -6,6 +6,8 @@
 #include "core/display_name.h"
 #include "core/found_item.h"
 #include "core/settings.h"
+#include "core/text.h"
+#include "output/found_line.h"
 #include "output/meter.h"
 
 UnscannedNames::UnscannedNames(ScanObserver& inner, const Settings& settings, Meter& meter)
@@ -20,13 +22,12 @@ int UnscannedNames::notify(ScanEvent event, const FoundItem& item, std::uint64_t
   const int answer = inner_.notify(event, item, value);
   const bool failed = event == ScanEvent::kOpenFailed || event == ScanEvent::kReadFailed ||
                       event == ScanEvent::kMemberNotExtracted;
-  const bool quietLayout = settings_.formatType == 'H' || settings_.formatType == '0';
-  if (failed && quietLayout && !named_) {
+  if (failed && isHostPathLayout(upperAscii(settings_.formatType)) && !named_) {
     named_ = true;
-    std::string path = item.hostDirectory;
-    if (path != "/") path += '/';
-    // A member is named as the host-path layouts name it: ARCHIVE:member.
-    path += item.inArchive() ? item.archiveName + ":" + item.name : item.name;
+    // Named as the host-path layouts name it (ARCHIVE:stored/path for a
+    // member), so a pipeline can match it against what it read.
+    std::string path;
+    appendHostPath(path, item);
     if (settings_.showMeter) meter_.clear();
     printErr("ERROR! File " + displayName(path) + " could not be scanned.\n");
   }

@@ -406,13 +406,12 @@ std::string FoundLines::fieldText(char code, const FoundItem& item) const {
 
 bool isHostPathLayout(char formatType) { return formatType == 'H' || formatType == '0'; }
 
-void appendHostPathLine(std::string& out, const FoundItem& item, char terminator) {
+void appendHostPath(std::string& out, const FoundItem& item) {
   if (isArchiveMember(item)) {
     out.append(item.container->archiveHostPath());
     out += ':';
     // The member's stored path, as the archive holds it.
     out.append(item.container->storedName());
-    out += terminator;
     return;
   } else {
     // The walk keeps the host path of the directory it lists; only a record
@@ -426,6 +425,10 @@ void appendHostPathLine(std::string& out, const FoundItem& item, char terminator
     if (out.size() == start || out.back() != '/') out += '/';
   }
   out.append(item.name);
+}
+
+void appendHostPathLine(std::string& out, const FoundItem& item, char terminator) {
+  appendHostPath(out, item);
   out += terminator;
 }
 

@@ -25,6 +25,7 @@ struct Settings;
 // (/fh) or a NUL (/f0). An archive member is the archive's host path, ':'
 // and the member's name.
 bool isHostPathLayout(char formatType);
+void appendHostPath(std::string& out, const FoundItem& item);
 void appendHostPathLine(std::string& out, const FoundItem& item, char terminator);
 
 class FoundLines {
