@@ -5,6 +5,8 @@ mtimes spread over years, and a needle planted in about 0.1% of the files
 (some of them straddling a 32 KiB boundary).
 
     bench/make_corpus.py DIR [--files N] [--dirs N] [--seed S] [--needle TEXT]
+    bench/make_corpus.py DIR --large     # 2,000,000 files in 200,000 directories
+    bench/make_corpus.py DIR --flat N    # N files in DIR itself, no two alike
 
 Defaults: 200,000 files in 20,000 directories (the "medium" corpus).
 Writes DIR/needle-files.txt listing the files that hold the needle.
@@ -45,7 +47,15 @@ def main():
     ap.add_argument("--dirs", type=int, default=20_000)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--needle", default="Zq7NeedleXk")
+    ap.add_argument("--large", action="store_true",
+                    help="2,000,000 files in 200,000 directories")
+    ap.add_argument("--flat", type=int, metavar="N",
+                    help="N files in one directory, every name distinct")
     args = ap.parse_args()
+    if args.large:
+        args.files, args.dirs = 2_000_000, 200_000
+    if args.flat:
+        args.files, args.dirs = args.flat, 1
     rng = random.Random(args.seed)
 
     words = [name(rng).lower() for _ in range(4000)]
@@ -70,11 +80,18 @@ def main():
     needle = args.needle.encode()
     needle_files = []
     base_time = 946684800  # 2000-01-01
+    taken = set()
     for i in range(args.files):
         parent, _ = dirs[rng.randrange(len(dirs))]
         fname = name(rng) + "." + rng.choice(EXTS)
         if rng.random() < 0.02:
             fname = "." + fname
+        if args.flat:
+            # A flat directory must really hold N entries: a name drawn
+            # twice gets the file's number.
+            if fname in taken:
+                fname = f"{i}{fname}"
+            taken.add(fname)
         path = os.path.join(args.root, parent, fname)
         n = size(rng)
         start = rng.randrange(len(pool) - n - 1) if n else 0
