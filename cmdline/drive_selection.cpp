@@ -127,9 +127,9 @@ DriveSelection selectDrives(std::string_view driveSpec, std::string_view startPa
     named = spec.substr(0, star);
     excluded = spec.substr(star + 1);
     wildcard = true;
-    if (s.wildcardDriveListSet) {
+    if (s.wildcardDriveList) {
       // The /:* list takes the place of the drive types.
-      named += expandDriveList(s.wildcardDriveList);
+      named += expandDriveList(*s.wildcardDriveList);
       wildcard = false;
     }
   }

@@ -143,10 +143,7 @@ TEST_F(DriveSelectionTest, ListsRangesAndTheWildcard) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.spec) + " /:*" + (c.wildcardList ? c.wildcardList : ""));
     settings_ = Settings();
-    if (c.wildcardList != nullptr) {
-      settings_.wildcardDriveList = c.wildcardList;
-      settings_.wildcardDriveListSet = true;
-    }
+    if (c.wildcardList != nullptr) settings_.wildcardDriveList = c.wildcardList;
     settings_.wildFloppy = c.wildFloppy;
     EXPECT_EQ(select(c.spec), c.list);
     EXPECT_EQ(covered(), "");

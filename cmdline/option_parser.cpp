@@ -55,6 +55,11 @@ constexpr std::string_view kKnownLetters = "?`:BRFEHQVPG1Z$DTASX!";
 
 bool isKnownLetter(char c) { return has(kKnownLetters, upperAscii(c)); }
 
+std::optional<std::string> listOrNothing(std::string list) {
+  if (list.empty()) return std::nullopt;
+  return list;
+}
+
 }  // namespace
 
 OptionParser::OptionParser(ArgumentList& arguments, Settings& settings, SearchFlags& flags,
@@ -213,10 +218,8 @@ void OptionParser::parseDriveSettings() {
   Settings& s = settings_;
   for (std::string& v : args_.switchValues(':')) {
     if (v.empty()) {
-      s.wildcardDriveListSet = false;
-      s.wildcardDriveList = "";
-      s.defaultDriveListSet = false;
-      s.defaultDriveList = "";
+      s.wildcardDriveList.reset();
+      s.defaultDriveList.reset();
       s.wildNetwork = s.wildCdrom = s.wildRamDrive = s.wildSubstitute = true;
       s.wildFloppy = false;
       continue;
@@ -224,11 +227,10 @@ void OptionParser::parseDriveSettings() {
     const std::string typed = v;
     toUpperAscii(v);
     if (first(v) == '*') {
-      s.wildcardDriveList = v.substr(1);
-      s.wildcardDriveListSet = !s.wildcardDriveList.empty();
+      // An empty list ("/:*") takes back an earlier one.
+      s.wildcardDriveList = listOrNothing(v.substr(1));
     } else if (first(v) == '_') {
-      s.defaultDriveList = v.substr(1);
-      s.defaultDriveListSet = !s.defaultDriveList.empty();
+      s.defaultDriveList = listOrNothing(v.substr(1));
     } else {
       warnUnknownLetters(':', typed, "!CFNRS");
       const bool on = first(v) != '!';

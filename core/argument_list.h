@@ -30,7 +30,6 @@ class ArgumentList {
   ArgumentList(std::string_view programPath, std::string_view optionText,
                std::string_view commandTail, std::string_view title,
                std::string_view defaultBaseName);
-  virtual ~ArgumentList() = default;
 
   void appendLine(std::string_view text);
 

@@ -7,7 +7,23 @@
 #include <cstdint>
 #include <string>
 
+#include "core/settings.h"
+
 struct RunState {
+  RunState() = default;
+  // The choices the user may change while the run goes start as parsed.
+  explicit RunState(const Settings& settings)
+      : pauseOutput(settings.pauseOutput),
+        beepDone(settings.beepDone),
+        confirmCommands(settings.confirmCommands) {}
+
+  // The pager's <N>on-stop and <P>age answers switch pausing.
+  bool pauseOutput = false;
+  // The <B> key asks for a beep when the run is done.
+  bool beepDone = false;
+  // Cleared by the <A>ll answer to a command's confirmation.
+  bool confirmCommands = true;
+
   // Current drive and directory when the search began, normalized, with a
   // trailing backslash.
   std::string homeDirectory;

@@ -2,6 +2,8 @@
 // reads, with their initial values; and the flags of the directory search
 // that the parser and the filter switches set before the walk starts. The
 // Application owns one of each and hands them to the parts that use them.
+// Once parsed, Settings are only read (const Settings&): what the user
+// changes while the run goes lives in RunState (core/run_state.h).
 #pragma once
 
 #include <ctime>
@@ -9,19 +11,18 @@
 #include <string>
 #include <vector>
 
-#include <string>
-
 enum class MeterType { Path, Spinner };
 
+// pauseOutput, beepDone and confirmCommands are where the run starts from:
+// RunState holds the copies that keys and answers change while it goes.
 struct Settings {
   bool helpRequested = false;
   char helpTopic = 0;
   bool showOverlayUse = false;
 
-  std::string wildcardDriveList;
-  bool wildcardDriveListSet = false;
-  std::string defaultDriveList;
-  bool defaultDriveListSet = false;
+  // /:* and /:_ lists; std::nullopt when not given (or given empty).
+  std::optional<std::string> wildcardDriveList;
+  std::optional<std::string> defaultDriveList;
   bool wildFloppy = false;
   bool wildNetwork = true;
   bool wildCdrom = true;

@@ -1,9 +1,10 @@
 #include "driver/application.h"
 
-#include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cmdline/flex_buffer.h"
 #include "cmdline/help_book.h"
@@ -27,6 +28,10 @@ namespace {
 // without the exit-time cleanup that would run while the walk goes on.
 void outOfMemory() { platform::exitAtOnce("\nERROR! Insufficient memory to continue.\n", 210); }
 
+// The exit code of a run that does not start: options rejected, the help
+// shown, or the prompt left.
+constexpr int kNotStarted = 203;
+
 }  // namespace
 
 void installOutOfMemoryHandler() { std::set_new_handler(outOfMemory); }
@@ -39,7 +44,7 @@ int Application::exitCode() const {
 Application::Application(int argc, const char* const* argv,
                          std::string_view defaultBaseName, std::string_view title,
                          ColourMode colour)
-    : ArgumentList(argc, argv, title, defaultBaseName),
+    : arguments_(argc, argv, title, defaultBaseName),
       colours_(Colours::forStandardOutput(colour)) {
   installOutOfMemoryHandler();
   platform::ensureDriveMap();
@@ -47,14 +52,28 @@ Application::Application(int argc, const char* const* argv,
       std::make_unique<ProgressSink>(stats_, settings_, meter_, [this] { return keys_.check(); });
   unscannedNames_ = std::make_unique<UnscannedNames>(*progressSink_, settings_, meter_);
   criteria_.setScanObserver(unscannedNames_.get());
-  if (!nameArgument() && !hasSwitch('?')) askForParameters();
-  OptionParser parser(*this, settings_, flags_, criteria_);
-  try {
-    if (!parser.parse()) rejectOptions();
-  } catch (const TooManyAlternatives& refused) {
-    rejectAlternatives(refused.what());
+}
+
+Application::Made Application::create(int argc, const char* const* argv,
+                                      std::string_view defaultBaseName, std::string_view title,
+                                      ColourMode colour) {
+  std::unique_ptr<Application> app(new Application(argc, argv, defaultBaseName, title, colour));
+  if (const int code = app->readOptions(); code != 0) return {nullptr, code};
+  return {std::move(app), 0};
+}
+
+int Application::readOptions() {
+  if (!arguments_.nameArgument() && !arguments_.hasSwitch('?')) {
+    if (const int code = askForParameters(); code != 0) return code;
   }
-  setShellPrompt(baseName());
+  OptionParser parser(arguments_, settings_, flags_, criteria_);
+  try {
+    if (!parser.parse()) return rejectOptions();
+  } catch (const TooManyAlternatives& refused) {
+    return rejectAlternatives(refused.what());
+  }
+  setShellPrompt(arguments_.baseName());
+  return 0;
 }
 
 Application::~Application() {
@@ -64,10 +83,10 @@ Application::~Application() {
 }
 
 void Application::showTitleBanner() const {
-  printErr("\n" + title() + " " + versionString() + "\n\n");
+  printErr("\n" + arguments_.title() + " " + ArgumentList::versionString() + "\n\n");
 }
 
-void Application::askForParameters() {
+int Application::askForParameters() {
   const bool console = platform::stdinIsTerminal();
   if (console) showTitleBanner();
   FlexBuffer buffer(32767, 80);
@@ -85,27 +104,24 @@ void Application::askForParameters() {
       // linger and stop the search typed next.
       platform::clearBreak();
       printErr(std::string_view("\n"));
-      exitBase_ = 200;
-      exitAdd_ = 3;
-      platform::flushOut();
-      std::exit(exitCode());
+      return kNotStarted;
     }
     if (read != platform::LineResult::Ok) {
       printErr(std::string_view("ERROR: Parameter string too long.\n"));
       askKey("Press a key...");
-      return;
+      return 0;
     }
     if (line.rfind("/?", 0) == 0) {
       showTitleBanner();
-      showUsageHelp(baseName());
+      showUsageHelp(arguments_.baseName());
       continue;
     }
-    appendLine(line);
-    return;
+    arguments_.appendLine(line);
+    return 0;
   }
 }
 
-void Application::rejectAlternatives(std::string_view pattern) {
+int Application::rejectAlternatives(std::string_view pattern) {
   // The pattern may be long and is the user's text: shown shortened, with
   // control bytes as '?'.
   constexpr std::size_t kShown = 60;
@@ -113,18 +129,13 @@ void Application::rejectAlternatives(std::string_view pattern) {
   if (pattern.size() > kShown) shown += "...";
   platform::flushOut();
   printErr("ERROR! Too many alternatives in " + shown + "\n");
-  exitBase_ = 200;
-  exitAdd_ = 3;
-  std::exit(exitCode());
+  return kNotStarted;
 }
 
-void Application::rejectOptions() {
-  showHelp(title(), versionString(), baseName(), settings_);
+int Application::rejectOptions() {
+  showHelp(arguments_.title(), ArgumentList::versionString(), arguments_.baseName(), settings_);
   // Said last, where it is seen: often the reason no name was found is a
   // word read as a switch ("~" as "/root").
-  printErr(warnings().text());
-  exitBase_ = 200;
-  exitAdd_ = 3;
-  platform::flushOut();
-  std::exit(exitCode());
+  printErr(arguments_.warnings().text());
+  return kNotStarted;
 }

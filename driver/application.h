@@ -1,12 +1,13 @@
 // Application: the one object that holds every component of a run and the
-// state they share (settings, search flags, run state and statistics, the
-// search criteria, the meter), handing each component the pieces it uses. Its
-// ArgumentList base is the command-line source; construction reads and
-// checks the options (asking for parameters at a prompt when there is no
-// name argument) and ends the process with exit code 203 when they are
-// rejected. run() performs the search over the selected drives, the summary
-// and the final actions; as the walk's SearchReceiver it counts, prints and
-// decides when the walk stops.
+// state they share (the argument list, settings, search flags, run state and
+// statistics, the search criteria, the meter), handing each component the
+// pieces it uses. create() reads and checks the options (asking for
+// parameters at a prompt when there is no name argument) and answers either
+// the application or the exit code of a run that cannot start (203 for
+// rejected options, the help, a prompt left with Ctrl-C). Once parsed, the
+// settings are only read; run() performs the search over the selected
+// drives, the summary and the final actions; as the walk's SearchReceiver
+// it counts, prints and decides when the walk stops.
 #pragma once
 
 #include <memory>
@@ -31,11 +32,16 @@ class ProgressSink;
 class UnscannedNames;
 class ScanAhead;
 
-class Application : public ArgumentList, private SearchReceiver {
+class Application : private SearchReceiver {
  public:
+  // The application ready to run, or no application and the exit code.
+  struct Made {
+    std::unique_ptr<Application> app;
+    int exitCode = 0;
+  };
   // colour: --color's choice, decided against the terminal and NO_COLOR.
-  Application(int argc, const char* const* argv, std::string_view defaultBaseName,
-              std::string_view title, ColourMode colour = ColourMode::kAuto);
+  static Made create(int argc, const char* const* argv, std::string_view defaultBaseName,
+                     std::string_view title, ColourMode colour = ColourMode::kAuto);
   ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -49,10 +55,19 @@ class Application : public ArgumentList, private SearchReceiver {
   void showTitleBanner() const;
 
  private:
-  void askForParameters();
-  [[noreturn]] void rejectOptions();
-  // A pattern that stands for too many alternatives: the error, exit 203.
-  [[noreturn]] void rejectAlternatives(std::string_view pattern);
+  Application(int argc, const char* const* argv, std::string_view defaultBaseName,
+              std::string_view title, ColourMode colour);
+
+  // The prompt (when there is no name argument) and the option parser; 0
+  // when the run can start, else the exit code.
+  int readOptions();
+  // 0, or the exit code when the prompt was left with Ctrl-C.
+  int askForParameters();
+  // The help and the warnings; answers the exit code.
+  int rejectOptions();
+  // A pattern that stands for too many alternatives: the error; answers the
+  // exit code.
+  int rejectAlternatives(std::string_view pattern);
 
   // The run, from the name argument to the final actions.
   void prepareStart(std::string& driveSpec, std::string& startPath);
@@ -84,6 +99,9 @@ class Application : public ArgumentList, private SearchReceiver {
   WalkAnswer onFound(FoundItem& item) override;
 
   // Declared in the order they are built: each part gets only parts above it.
+  ArgumentList arguments_;
+  // Written by the option parser only; every component reads it through a
+  // const reference.
   Settings settings_;
   SearchFlags flags_;
   RunState state_;
@@ -96,7 +114,7 @@ class Application : public ArgumentList, private SearchReceiver {
   DirectorySearch search_{criteria_, *this, flags_};
   KeyCheck keys_{settings_, state_, search_, meter_};
   CommandRunner runner_;
-  FileCommand command_{settings_, lines_, keys_, meter_, runner_};
+  FileCommand command_{settings_, state_, lines_, keys_, meter_, runner_};
   std::unique_ptr<ProgressSink> progressSink_;
   std::unique_ptr<UnscannedNames> unscannedNames_;
   std::unique_ptr<ScanAhead> scanAhead_;

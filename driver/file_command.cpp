@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/display_name.h"
 #include "core/keys.h"
+#include "core/run_state.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "driver/key_check.h"
@@ -189,9 +190,14 @@ BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& ite
   return built;
 }
 
-FileCommand::FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys, Meter& meter,
-                         CommandRunner& runner)
-    : settings_(settings), lines_(lines), keys_(keys), meter_(meter), runner_(runner) {}
+FileCommand::FileCommand(const Settings& settings, RunState& state, FoundLines& lines,
+                         KeyCheck& keys, Meter& meter, CommandRunner& runner)
+    : settings_(settings),
+      state_(state),
+      lines_(lines),
+      keys_(keys),
+      meter_(meter),
+      runner_(runner) {}
 
 std::string FileCommand::confirmationPrompt() const {
   std::string prompt("Press: <Y>es; <N>o; <A>ll w/o Confirm; <S>hell to DOS; ");
@@ -200,14 +206,14 @@ std::string FileCommand::confirmationPrompt() const {
 }
 
 void FileCommand::executeFor(const FoundItem& item) {
-  Settings& s = settings_;
+  const Settings& s = settings_;
   const BuiltCommand command = buildCommand(s.commandTemplate, item, lines_);
   if (!command.error.empty()) {
     reportError("Command not run for " + itemPath(item) + ": " + command.error, s.beepError);
     return;
   }
 
-  if (!s.confirmCommands) {
+  if (!state_.confirmCommands) {
     if (s.showExecuting) printOut("\nExecuting: " + command.shown + "\n");
     runInItemDirectory(item, &command, s.beepError, meter_, runner_);
     return;
@@ -226,7 +232,7 @@ void FileCommand::executeFor(const FoundItem& item) {
       runInItemDirectory(item, nullptr, s.beepError, meter_, runner_);
       continue;
     }
-    if (key == 'A' || key == 'a') s.confirmCommands = false;
+    if (key == 'A' || key == 'a') state_.confirmCommands = false;
     if (key == 'Y' || key == 'y' || key == 'A' || key == 'a') {
       runInItemDirectory(item, &command, s.beepError, meter_, runner_);
     } else if (key == kKeyEsc) {

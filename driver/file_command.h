@@ -22,7 +22,7 @@
 // directory does not change. PATH reaches the command without empty or
 // relative entries.
 //
-// State: confirmCommands in the settings (cleared by the "All" answer).
+// State: confirmCommands in the run state (cleared by the "All" answer).
 #pragma once
 
 #include <string>
@@ -36,6 +36,7 @@ class CommandRunner;
 class FoundLines;
 class KeyCheck;
 class Meter;
+struct RunState;
 struct Settings;
 
 // The command for item from commandTemplate, its fields and the home
@@ -45,26 +46,29 @@ BuiltCommand buildCommand(std::string_view commandTemplate, const FoundItem& ite
 
 class FileCommand {
  public:
-  // Reads the template and the confirmation choices from settings; shows
-  // the item's line through lines; <ESC> goes to keys as the quit request;
+  // Reads the template and the choices of /e from settings, whether to
+  // confirm from state (the "All" answer clears it there); shows the item's
+  // line through lines; <ESC> goes to keys as the quit request;
   // the cursor and the screen's line count are set through meter; the
   // commands and the shell run through runner.
-  FileCommand(Settings& settings, FoundLines& lines, KeyCheck& keys, Meter& meter,
-              CommandRunner& runner);
+  FileCommand(const Settings& settings, RunState& state, FoundLines& lines, KeyCheck& keys,
+              Meter& meter, CommandRunner& runner);
 
-  // Builds the command for item, asks for confirmation when confirmCommands
-  // is set (Y runs it, A runs it and every later one without asking, S
-  // starts a shell in the item's directory and asks again, <ESC> is the quit
-  // request, anything else skips), and runs it in the item's directory. When
-  // standard output is not a terminal the question and the item's line also
-  // go to standard error, so the user sees what is being approved.
+  // Builds the command for item, asks for confirmation when the run state's
+  // confirmCommands is set (Y runs it, A runs it and every later one without
+  // asking, S starts a shell in the item's directory and asks again, <ESC>
+  // is the quit request, anything else skips), and runs it in the item's
+  // directory. When standard output is not a terminal the question and the
+  // item's line also go to standard error, so the user sees what is being
+  // approved.
   void executeFor(const FoundItem& item);
 
   // The confirmation prompt for the current settings.
   std::string confirmationPrompt() const;
 
  private:
-  Settings& settings_;
+  const Settings& settings_;
+  RunState& state_;
   FoundLines& lines_;
   KeyCheck& keys_;
   Meter& meter_;

@@ -263,7 +263,7 @@ struct CommandRun {
   FoundLines lines{settings, state};
   KeyCheck keys{settings, state, search, meter};
   CommandRunner runner;
-  FileCommand command{settings, lines, keys, meter, runner};
+  FileCommand command{settings, state, lines, keys, meter, runner};
 };
 
 // executeFor reads keys, writes to the standard streams, changes the
@@ -317,7 +317,7 @@ TEST_F(ExecuteForItemTest, YesNoAndAllAnswers) {
     for (int i = 0; i < 5; ++i)
       run->command.executeFor(makeItem(std::string("C:\\") + dirs[i] + "\\", "i" + std::to_string(i + 1)));
     CHILD_CHECK(report, keys.consumed() == 4);
-    CHILD_CHECK(report, !run->settings.confirmCommands);
+    CHILD_CHECK(report, !run->state.confirmCommands);
     CHILD_CHECK(report, !run->state.aborted);
   });
   const std::string one = tree.path("one");
@@ -380,7 +380,7 @@ TEST_F(ExecuteForItemTest, ADirectoryThatCannotBeEnteredRunsNothing) {
   const bool canLock = geteuid() != 0;
   tree.dir("locked");
   std::string out = inChild([&](Report&) {
-    run->settings.confirmCommands = false;
+    run->state.confirmCommands = false;
     run->settings.commandTemplate = "echo %n >> " + log;
     run->command.executeFor(makeItem("C:\\gone\\", "a"));
     if (!canLock) return;
@@ -404,7 +404,7 @@ TEST_F(ExecuteForItemTest, ADirectoryThatCannotBeEnteredRunsNothing) {
 
 TEST_F(ExecuteForItemTest, FailuresAreReportedAndTheDirectoryComesBack) {
   std::string out = inChild([&](Report&) {
-    run->settings.confirmCommands = false;
+    run->state.confirmCommands = false;
     run->settings.beepError = true;
     // The command's own failure is not reported.
     run->settings.commandTemplate = "cd / && exit 3";

@@ -10,7 +10,7 @@
 #include "output/meter.h"
 #include "platform/break_signal.h"
 
-KeyCheck::KeyCheck(Settings& settings, RunState& state, DirectorySearch& search, Meter& meter)
+KeyCheck::KeyCheck(const Settings& settings, RunState& state, DirectorySearch& search, Meter& meter)
     : settings_(settings), state_(state), search_(search), meter_(meter) {}
 
 bool KeyCheck::requestQuit() {
@@ -22,7 +22,6 @@ bool KeyCheck::requestQuit() {
 
 bool KeyCheck::requestGoTo() {
   if (!settings_.gotoKeyAllowed) return false;
-  settings_.gotoMode = true;
   state_.gotoTriggered = true;
   state_.stopDrive = true;
   state_.aborted = true;
@@ -51,7 +50,7 @@ int KeyCheck::check() {
       return requestQuit() ? 1 : 0;
     case 'B':
     case 'b':
-      settings_.beepDone = true;
+      state_.beepDone = true;
       return 0;
     case 'G':
     case 'g':
@@ -99,11 +98,11 @@ void KeyCheck::pagerPrompt() {
       break;
     case 'N':
     case 'n':
-      settings_.pauseOutput = false;
+      state_.pauseOutput = false;
       break;
     case 'P':
     case 'p':
-      settings_.pauseOutput = true;
+      state_.pauseOutput = true;
       break;
     case 'S':
     case 's':

@@ -13,10 +13,10 @@ struct Settings;
 
 class KeyCheck {
  public:
-  // Reads which keys /! allows from settings and writes the pager and beep
-  // choices back to it; the requests go to state, the arrow keys to search;
-  // the pager prompt clears meter first.
-  KeyCheck(Settings& settings, RunState& state, DirectorySearch& search, Meter& meter);
+  // Reads which keys /! allows from settings; the requests and the pager
+  // and beep choices go to state, the arrow keys to search; the pager
+  // prompt clears meter first.
+  KeyCheck(const Settings& settings, RunState& state, DirectorySearch& search, Meter& meter);
 
   // Each answers whether the request was made: /! can disable each of them.
   bool requestQuit();
@@ -34,7 +34,7 @@ class KeyCheck {
   std::string pagerPromptText() const;
 
  private:
-  Settings& settings_;
+  const Settings& settings_;
   RunState& state_;
   DirectorySearch& search_;
   Meter& meter_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 #include <vector>
 
 #include "core/run_state.h"
@@ -63,6 +64,37 @@ TEST(KeyCheck, DisabledRequestsDoNotInterruptAScan) {
   raise(SIGINT);
   ASSERT_TRUE(platform::breakPressed());
   EXPECT_EQ(0, keys.check());
+  EXPECT_FALSE(state.aborted);
+  platform::setKeyboard(nullptr);
+}
+
+// The choices a key changes while the run goes start as parsed and land in
+// the run state: <B> asks for the closing beep, the pager's <N> and <P>
+// switch pausing off and on.
+TEST(KeyCheck, TogglesChangeTheRunState) {
+  SearchCriteria criteria;
+  NoReceiver receiver;
+  Settings settings;
+  settings.pauseOutput = true;
+  SearchFlags flags;
+  RunState state(settings);
+  EXPECT_TRUE(state.pauseOutput);
+  EXPECT_FALSE(state.beepDone);
+  EXPECT_TRUE(state.confirmCommands);
+  DirectorySearch search(criteria, receiver, flags);
+  Meter meter(settings);
+  KeyCheck keys(settings, state, search, meter);
+
+  platform::ScriptedKeyboard scripted(std::string("bnxp"));
+  platform::setKeyboard(&scripted);
+  EXPECT_EQ(0, keys.check());
+  EXPECT_TRUE(state.beepDone);
+  keys.pagerPrompt();  // n
+  EXPECT_FALSE(state.pauseOutput);
+  keys.pagerPrompt();  // x: no change
+  EXPECT_FALSE(state.pauseOutput);
+  keys.pagerPrompt();  // p
+  EXPECT_TRUE(state.pauseOutput);
   EXPECT_FALSE(state.aborted);
   platform::setKeyboard(nullptr);
 }

@@ -24,9 +24,13 @@ int main(int argc, char** argv) {
   platform::installBreakHandler();
   int code = 0;
   {
-    Application application(count, args.data(), "QRY", "Scoutrel", colour);
-    application.run();
-    code = application.exitCode();
+    Application::Made made = Application::create(count, args.data(), "QRY", "Scoutrel", colour);
+    if (made.app) {
+      made.app->run();
+      code = made.app->exitCode();
+    } else {
+      code = made.exitCode;
+    }
   }
   platform::flushOut();
   return code;

@@ -70,7 +70,7 @@ bool Application::outputLost() {
 }
 
 void Application::prepareStart(std::string& driveSpec, std::string& startPath) {
-  Settings& s = settings_;
+  const Settings& s = settings_;
   RunState& state = state_;
 
   std::string n = s.nameArgument;
@@ -83,8 +83,8 @@ void Application::prepareStart(std::string& driveSpec, std::string& startPath) {
   std::string start = drivePart(n);
   start += dirPart(n);
   if (colon == std::string::npos) {
-    if (s.defaultDriveListSet) {
-      start = s.defaultDriveList + ":" + start;
+    if (s.defaultDriveList) {
+      start = *s.defaultDriveList + ":" + start;
     } else {
       start = setDrive(start);
     }
@@ -112,18 +112,20 @@ void Application::prepareStart(std::string& driveSpec, std::string& startPath) {
 }
 
 void Application::run() {
-  Settings& s = settings_;
+  const Settings& s = settings_;
   RunState& state = state_;
+  // What keys and answers change while the run goes starts as parsed.
+  state = RunState(s);
   meter_.hideCursor();
   // Keys typed during the search are read one by one and not echoed.
   platform::enterKeyMode();
   if (s.showTitle && !hostPathLayout()) showTitleBanner();
-  printErr(warnings().text());
-  warnOfSlashInName(nameArgument().value_or(""));
+  printErr(arguments_.warnings().text());
+  warnOfSlashInName(arguments_.nameArgument().value_or(""));
   state.homeDirectory = normalized(".");
   const bool recursiveAtStart = flags_.recursive;
 
-  if (hostDirectoriesMarked() && !hostDirectories().empty()) {
+  if (arguments_.hostDirectoriesMarked() && !arguments_.hostDirectories().empty()) {
     search_.setListingDetails(listingNeedsDetails());
     startScanAhead();
     hostDirectoryLoop();
@@ -170,10 +172,10 @@ bool Application::workingDirectoryLost(const std::string& driveList,
 // directory on the drive that holds it, with the name's mask and every
 // filter; the name argument's drive and path play no part.
 void Application::hostDirectoryLoop() {
-  Settings& s = settings_;
+  const Settings& s = settings_;
   RunState& state = state_;
   bool anyStart = false;
-  for (const std::string& directory : hostDirectories()) {
+  for (const std::string& directory : arguments_.hostDirectories()) {
     if (state.stopDrive) break;
     const std::string host = platform::realPath(directory);
     if (host.empty() || !platform::isDirectory(host)) {
@@ -237,7 +239,7 @@ void Application::stopScanAhead() {
 }
 
 void Application::driveLoop(const DriveSelection& selection) {
-  Settings& s = settings_;
+  const Settings& s = settings_;
   RunState& state = state_;
   const std::string& list = selection.driveList;
   bool anyStart = false;
@@ -284,7 +286,7 @@ void Application::driveLoop(const DriveSelection& selection) {
 
 WalkAnswer Application::onEvent(WalkEvent event, FoundItem& item) {
   if (inert_) return WalkAnswer::kContinue;
-  Settings& s = settings_;
+  const Settings& s = settings_;
   RunState& state = state_;
   RunStatistics& stats = stats_;
   keys_.check();
@@ -321,7 +323,7 @@ WalkAnswer Application::onEvent(WalkEvent event, FoundItem& item) {
 
 WalkAnswer Application::onFound(FoundItem& item) {
   if (inert_) return WalkAnswer::kContinue;
-  Settings& s = settings_;
+  const Settings& s = settings_;
   RunState& state = state_;
   RunStatistics& stats = stats_;
   ++stats.itemsFound;
@@ -354,7 +356,7 @@ WalkAnswer Application::onFound(FoundItem& item) {
     stats.countFoundBytes(item.size, state.insideArchive);
   }
 
-  if (s.pauseOutput && state.linesSincePause >= static_cast<std::uint64_t>(s.pageLength))
+  if (state.pauseOutput && state.linesSincePause >= static_cast<std::uint64_t>(s.pageLength))
     keys_.pagerPrompt();
   if (s.gotoMode && stats.itemsFound == static_cast<std::uint64_t>(s.gotoNth))
     state.gotoTriggered = true;
@@ -377,11 +379,11 @@ WalkAnswer Application::onFound(FoundItem& item) {
 }
 
 void Application::finalActions() {
-  Settings& s = settings_;
+  const Settings& s = settings_;
   RunState& state = state_;
   RunStatistics& stats = stats_;
   if (s.showMeter) meter_.clear();
-  if (s.pauseOutput && !state.gotoTriggered && !state.aborted) {
+  if (state.pauseOutput && !state.gotoTriggered && !state.aborted) {
     std::uint64_t summaryLines = s.showSummary ? summary_.lineCount() : 0;
     if (summaryLines + state.linesSincePause >= static_cast<std::uint64_t>(s.pageLength))
       keys_.pagerPrompt();
@@ -397,7 +399,7 @@ void Application::finalActions() {
   if (s.showSummary) summary_.print();
   if (state.gotoTriggered) goToLastFound();
   if (stats.itemsFound != 0) exitAdd_ = 1;
-  if (s.beepDone) beep();
+  if (state.beepDone) beep();
   meter_.showCursor();
   if (s.waitAtExit) {
     meter_.clear();

@@ -251,7 +251,7 @@ void cleanHostText(std::string& out, std::size_t start, bool comma) {
 
 }  // namespace
 
-FoundLines::FoundLines(Settings& settings, const RunState& state, const Colours& colours)
+FoundLines::FoundLines(const Settings& settings, const RunState& state, const Colours& colours)
     : settings_(settings), state_(state), colours_(colours) {}
 
 const std::vector<std::string>& FoundLines::namePatterns() {
@@ -433,14 +433,14 @@ void appendHostPathLine(std::string& out, const FoundItem& item, char terminator
 }
 
 void FoundLines::appendLine(std::string& out, const FoundItem& item) {
-  Settings& s = settings_;
+  const Settings& s = settings_;
   if (isHostPathLayout(upperAscii(s.formatType))) {
     appendHostPathLine(out, item, upperAscii(s.formatType) == '0' ? '\0' : '\n');
     return;
   }
-  // Upper-cased in place: a no-op after the first line.
-  toUpperAscii(s.formatString);
-  const std::string_view format = s.formatString;
+  // Field codes count in either case; a format string is short enough to
+  // upper-case for each line.
+  const std::string format = upperAscii(s.formatString);
   const Layout layout = layoutOf(s.formatType);
   // Only the first "F.E" is one field (the name); a later one is read as
   // F, '.' (the home directory) and E.

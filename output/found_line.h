@@ -30,10 +30,10 @@ void appendHostPathLine(std::string& out, const FoundItem& item, char terminator
 
 class FoundLines {
  public:
-  // Reads formatType, formatString (upper-cased in place on first use) and
+  // Reads formatType, formatString (its codes in either case) and
   // directoriesMode from settings, and the home directory from state.
   // The column layout is coloured as colours say (none by default).
-  FoundLines(Settings& settings, const RunState& state,
+  FoundLines(const Settings& settings, const RunState& state,
              const Colours& colours = Colours::none());
 
   // The text of one field code (letters in either case): digits give "%"
@@ -69,7 +69,7 @@ class FoundLines {
   // The plain patterns of the name argument's mask, for the matched part.
   const std::vector<std::string>& namePatterns();
 
-  Settings& settings_;
+  const Settings& settings_;
   const RunState& state_;
   const Colours& colours_;
   std::string lineBuffer_;

@@ -245,9 +245,6 @@ TEST_F(FoundLine, SpecialFormatCharacters) {
     SCOPED_TRACE(std::string(1, c.type) + " " + c.format);
     EXPECT_EQ(line(c.type, c.format), c.expected);
   }
-  // The format string is upper-cased where it is kept.
-  line('P', "p\\n");
-  EXPECT_EQ(std::string_view(settings.formatString), "P\\N");
 }
 
 TEST_F(FoundLine, ControlBytesAndQuotesInNames) {
