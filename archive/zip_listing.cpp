@@ -22,10 +22,15 @@ ArchiveReader::Step ArchiveReader::parseZipHeader(Header& header) {
   std::uint16_t extraLength = 0;
   if (!input_.readWord(nameLength)) return Step::End;
   header.nameField = nameLength;
-  if (header.nameField > std::int64_t{kMaxNameField}) return Step::Reject;
   if (!input_.readWord(extraLength)) return Step::End;
   header.extra = extraLength;
   skipAmount_ += extraLength;
+  if (header.nameField > std::int64_t{kMaxNameField}) {
+    // Passed over with its data, which may hold headers of its own (a
+    // stored ZIP): the walk goes on after it.
+    skipAmount_ += nameLength;
+    return Step::Reject;
+  }
   std::string field;
   if (readNameField(header, field) == Step::End) return Step::End;
   if (!readZip64Sizes(header)) return Step::Reject;

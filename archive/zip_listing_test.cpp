@@ -132,6 +132,16 @@ TEST_F(ZipListing, DamagedLocalHeadersArePassedOverOrEndTheList) {
   }
 }
 
+// A name too long to list passes over its member, data included: a stored
+// ZIP's own headers in it are no members of the archive.
+TEST_F(ZipListing, MemberWithAnOverlongNameIsPassedOverWithItsData) {
+  const std::string inner = test_archives::zip({{"GHOST.TXT", "boo"}});
+  const std::string content =
+      test_archives::zip({{std::string(1024, 'n'), inner}, {"NEXT.TXT", "n"}});
+  EXPECT_EQ((std::vector<Listed>{{"NEXT.TXT", 1, "NEXT.TXT"}}), list("long.zip", content));
+  EXPECT_EQ(30 + 1024 + inner.size(), header(ArchiveType::Zip, content).next);
+}
+
 // Each entry of the central directory stands on its own: a directory, or
 // an entry whose member lies outside the file, is passed over, and the
 // entries around it are still read.
