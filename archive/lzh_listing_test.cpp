@@ -83,7 +83,11 @@ TEST_F(LzhListing, DamagedHeadersArePassedOver) {
       {"level 1 extended headers over the compressed size", patched(level1, 7, 2, 4)},
       {"level 2 header shorter than its extended headers", patched(level2, 0, 26, 2)},
       {"extended header past the end", patched(level2, 24, 0x300, 2)},
-      {"extended header shorter than its size field", patched(level2, 24, 2, 2)},
+      // Its size field would be read from before its data: here a 0, which
+      // would end the chain and list the member.
+      {"extended header shorter than its size field",
+       patched(test_archives::lzh1({"x", "abc"}, "A.TXT", {{0x00, std::string(4, '\0')}}), 30, 2,
+               2)},
       {"level 3 extended header of 64 KB",
        patched(level3, 28, 0x10000, 4) + std::string(0x10000, '\0')},
       {"name over 255 bytes", test_archives::lzh2({"", "abc"}, kStamp, {{0x01, std::string(256, 'n')}})},
