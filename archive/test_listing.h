@@ -49,6 +49,7 @@ class ListingTest : public ::testing::Test {
     tree.file(fileName, content);
     ArchiveReader reader;
     reader.setDirectory("C:\\", tree.root());
+    if (!extensions.empty()) reader.setExtensions(extensions);
     reader.setCandidate(ArchiveCandidate{fileName, content.size(), 0, 0, 0});
     std::vector<Listed> members;
     if (!reader.detectType()) {
@@ -89,6 +90,7 @@ class ListingTest : public ::testing::Test {
 
   testkit::TempTree tree;
   bool allowUndetected = false;
+  std::string extensions;  // the reader's extension list, when not empty
 
  private:
   bool openOn(ArchiveReader& reader, const std::string& bytes) {
