@@ -45,7 +45,8 @@ TEST_F(ArjListing, ReadsTheBasicHeaderAndPassesItsExtendedHeaders) {
       patched(test_archives::arjHeader("DIR\\FILE.TXT", 4, "hello", 0, 0, kDosStamp),
               kOriginalSize, 10, 4);
   // A text file from a UNIX host, with 4 more bytes in its fixed part.
-  const std::string unixHost = test_archives::arjHeader("u/Unix.txt", 2, "22", 1, 2, 0x6553F100, 34);
+  const std::string unixHost =
+      test_archives::arjHeader("u/Unix.txt", 2, "22", 1, 2, 0x6553F100, 34);
   // The extended header holds the signature: passed by its size, not found.
   const std::string extended = withExtendedHeader(dos, 8);
   const struct {

@@ -90,7 +90,8 @@ TEST_F(LzhListing, DamagedHeadersArePassedOver) {
                2)},
       {"level 3 extended header of 64 KB",
        patched(level3, 28, 0x10000, 4) + std::string(0x10000, '\0')},
-      {"name over 255 bytes", test_archives::lzh2({"", "abc"}, kStamp, {{0x01, std::string(256, 'n')}})},
+      {"name over 255 bytes",
+       test_archives::lzh2({"", "abc"}, kStamp, {{0x01, std::string(256, 'n')}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -44,7 +44,7 @@ std::string localHeader(Change change = [](Local&) {}) {
   return b.str();
 }
 
-std::string zip64Field(std::vector<std::uint64_t> values, unsigned id = 1) {
+std::string zip64Field(const std::vector<std::uint64_t>& values, unsigned id = 1) {
   Bytes b;
   b.u16(id).u16(static_cast<unsigned>(values.size() * 8));
   for (std::uint64_t v : values) b.u64(v);
@@ -53,7 +53,8 @@ std::string zip64Field(std::vector<std::uint64_t> values, unsigned id = 1) {
 
 TEST_F(ZipListing, ReadsTheLocalHeaderFields) {
   // Bytes before the header, as a self-extractor's program puts there.
-  const std::string bytes = "MZ.." + localHeader([](Local& l) { l.extra = zip64Field({7}, 0x5455); });
+  const std::string bytes =
+      "MZ.." + localHeader([](Local& l) { l.extra = zip64Field({7}, 0x5455); });
   const HeaderReading read = header(ArchiveType::Zip, bytes, 4);
   EXPECT_EQ((HeaderReading{HeaderOutcome::Member, "A.TXT", "dir/A.TXT", 10, 3, 0x1821, 0x6000,
                            bytes.size()}),
@@ -111,14 +112,25 @@ TEST_F(ZipListing, DamagedLocalHeadersArePassedOverOrEndTheList) {
     std::string bytes;
     HeaderOutcome outcome;
   } cases[] = {
-      {"data past the end", localHeader([](Local& l) { l.compressed = 4; }), HeaderOutcome::PassedOver},
-      {"extra field past the end",
-       localHeader([](Local& l) { l.compressed = 0; l.extra = std::string(16, 'x'); l.data = ""; }).substr(0, 43),
+      {"data past the end", localHeader([](Local& l) { l.compressed = 4; }),
        HeaderOutcome::PassedOver},
-      {"name field over 1023 bytes", localHeader([](Local& l) { l.nameLength = 1024; }) + std::string(2000, 'n'),
+      {"extra field past the end",
+       localHeader([](Local& l) {
+         l.compressed = 0;
+         l.extra = std::string(16, 'x');
+         l.data = "";
+       }).substr(0, 43),
+       HeaderOutcome::PassedOver},
+      {"name field over 1023 bytes",
+       localHeader([](Local& l) { l.nameLength = 1024; }) + std::string(2000, 'n'),
        HeaderOutcome::PassedOver},
       {"name past the end", localHeader([](Local& l) { l.nameLength = 40; }), HeaderOutcome::End},
-      {"name that is a directory", localHeader([](Local& l) { l.name = "dir/"; l.compressed = 0; l.data = ""; }),
+      {"name that is a directory",
+       localHeader([](Local& l) {
+         l.name = "dir/";
+         l.compressed = 0;
+         l.data = "";
+       }),
        HeaderOutcome::PassedOver},
   };
   for (const auto& c : cases) {
