@@ -26,9 +26,12 @@ ArchiveReader::Step ArchiveReader::parseZipHeader(Header& header) {
   header.extra = extraLength;
   skipAmount_ += extraLength;
   if (header.nameField > std::int64_t{kMaxNameField}) {
-    // Passed over with its data, which may hold headers of its own (a
-    // stored ZIP): the walk goes on after it.
+    // Passed over with its name, extra field and data, which may hold
+    // headers of its own (a stored ZIP), when they lie within the file.
     skipAmount_ += nameLength;
+    const std::uint64_t here = input_.position();
+    const std::uint64_t left = input_.size() > here ? input_.size() - here : 0;
+    if (static_cast<std::uint64_t>(skipAmount_) > left) skipAmount_ = 0;
     return Step::Reject;
   }
   std::string field;

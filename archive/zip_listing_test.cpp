@@ -152,6 +152,9 @@ TEST_F(ZipListing, MemberWithAnOverlongNameIsPassedOverWithItsData) {
       test_archives::zip({{std::string(1024, 'n'), inner}, {"NEXT.TXT", "n"}});
   EXPECT_EQ((std::vector<Listed>{{"NEXT.TXT", 1, "NEXT.TXT"}}), list("long.zip", content));
   EXPECT_EQ(30 + 1024 + inner.size(), header(ArchiveType::Zip, content).next);
+  // Data said to run past the end is no reason to skip anything.
+  const std::string cut = content.substr(0, 30 + 1024 + 10);
+  EXPECT_EQ(30U, header(ArchiveType::Zip, cut).next);
 }
 
 // Each entry of the central directory stands on its own: a directory, or
