@@ -139,6 +139,9 @@ class ArchiveReader {
   ArchiveType type_ = ArchiveType::Zip;
 
  private:
+  // Runs one type's parser on one header (archive/listings.h).
+  friend class HeaderListing;
+
   // The working values of one header.
   struct Header {
     std::uint64_t start = 0;  // absolute position of the header's first byte

@@ -1,10 +1,11 @@
 // Test-only builders of archive files, byte by byte, for the formats the
 // archive readers walk: ZIP local headers (with or without a central
-// directory), LZH headers of levels 0 to 2,
-// ARC, ARJ (with its archive header), ZOO directory chains and XEQ program
-// archives. The unit tests of archive/ and the end-to-end tests include it;
-// no program code does. Checksums and CRCs are left 0: the readers never
-// check them.
+// directory), LZH headers of levels 0 to 3, ARC, ARJ (with its archive
+// header), ZOO directory chains, XEQ program archives, and for libarchive
+// ustar archives and gzip files of one stored block. The unit tests of
+// archive/ and the end-to-end tests include it; no program code does.
+// Checksums and CRCs are left 0 where the readers never check them (tar and
+// gzip have theirs).
 #pragma once
 
 #include <cstdint>
@@ -261,6 +262,56 @@ inline std::string xeq(const std::vector<Member>& members) {
     b.u16(m.date).u16(m.time).text(m.data);
   }
   return b.str();
+}
+
+// A ustar entry: typeflag '0' a file, '5' a directory, '2' a symbolic link.
+struct TarEntry {
+  std::string path;
+  std::string data;
+  char type = '0';
+  std::uint32_t mtime = 1'700'000'000;
+};
+
+// A ustar archive: each entry's 512-byte header (with its checksum) and its
+// data padded to 512 bytes, then two zero blocks.
+inline std::string tar(const std::vector<TarEntry>& entries) {
+  auto octal = [](std::string& block, std::size_t at, std::size_t width, std::uint64_t value) {
+    for (std::size_t i = width - 1; i-- > 0; value >>= 3)
+      block[at + i] = static_cast<char>('0' + (value & 7));
+  };
+  std::string out;
+  for (const TarEntry& e : entries) {
+    std::string block(512, '\0');
+    block.replace(0, e.path.size(), e.path);
+    octal(block, 100, 8, e.type == '5' ? 0755 : 0644);
+    octal(block, 108, 8, 0);
+    octal(block, 116, 8, 0);
+    octal(block, 124, 12, e.data.size());
+    octal(block, 136, 12, e.mtime);
+    block[156] = e.type;
+    if (e.type == '2') block.replace(157, 6, "target");
+    block.replace(257, 8, std::string("ustar\0" "00", 8));
+    block.replace(148, 8, std::string(8, ' '));
+    unsigned sum = 0;
+    for (char c : block) sum += static_cast<unsigned char>(c);
+    octal(block, 148, 7, sum);
+    out += block + e.data + std::string((512 - e.data.size() % 512) % 512, '\0');
+  }
+  return out + std::string(1024, '\0');
+}
+
+// A gzip file holding `data` (under 64 KB) in one stored deflate block.
+inline std::string gzip(const std::string& data) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char byte : data) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+  }
+  const auto length = static_cast<unsigned>(data.size());
+  Bytes b;
+  b.u8(0x1F).u8(0x8B).u8(8).u8(0).u32(0).u8(0).u8(3);
+  b.u8(1).u16(length).u16(~length & 0xFFFF).text(data);
+  return b.u32(~crc).u32(length).str();
 }
 
 }  // namespace test_archives

@@ -22,10 +22,18 @@ ArchiveReader::Step ArchiveReader::parseZipHeader(Header& header) {
   std::uint16_t extraLength = 0;
   if (!input_.readWord(nameLength)) return Step::End;
   header.nameField = nameLength;
-  if (header.nameField > std::int64_t{kMaxNameField}) return Step::Reject;
   if (!input_.readWord(extraLength)) return Step::End;
   header.extra = extraLength;
   skipAmount_ += extraLength;
+  if (header.nameField > std::int64_t{kMaxNameField}) {
+    // Passed over with its name, extra field and data, which may hold
+    // headers of its own (a stored ZIP), when they lie within the file.
+    skipAmount_ += nameLength;
+    const std::uint64_t here = input_.position();
+    const std::uint64_t left = input_.size() > here ? input_.size() - here : 0;
+    if (static_cast<std::uint64_t>(skipAmount_) > left) skipAmount_ = 0;
+    return Step::Reject;
+  }
   std::string field;
   if (readNameField(header, field) == Step::End) return Step::End;
   if (!readZip64Sizes(header)) return Step::Reject;
