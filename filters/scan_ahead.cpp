@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <new>
+#include <span>
 #include <system_error>
 #include <utility>
 
 #include "core/filter_list.h"
 #include "core/found_item.h"
 #include "filters/text_filter.h"
+#include "platform/batch_reader.h"
 #include "platform/break_signal.h"
 
 // One filter's scan of one file as a worker made it. The chunk reports are
@@ -101,7 +104,8 @@ class ScanAhead::Recorder : public ScanObserver {
 ScanAhead::ScanAhead(std::vector<TextValueFilter*> filters, unsigned workers, std::size_t window)
     : filters_(std::move(filters)),
       window_(std::max<std::size_t>(window, 1)),
-      wakeBatch_(std::max<std::size_t>(window_ / 4, 1)) {
+      wakeBatch_(std::max<std::size_t>(window_ / 4, 1)),
+      useRing_(platform::BatchReader::ringWanted()) {
   workers = std::max(workers, 1U);
   threads_.reserve(workers);
   // The signal handlers expect the walk's thread: a worker starts with
@@ -251,19 +255,26 @@ void ScanAhead::settle() {
 
 void ScanAhead::work() {
   FoundItem item;
+  // The first filter's scans begin with a batch: its files are opened and
+  // their first chunks read in a few calls, each into its own buffer.
+  platform::BatchReader reader(useRing_);
+  const TextValueFilter& first = *filters_.front();
+  const std::size_t chunk = scanChunkSize(first.byteLimit(), first.pattern().length());
+  std::unique_ptr<char[]> buffers(new (std::nothrow) char[chunk * kBatch]);
+  const std::size_t most = buffers ? kBatch : 1;
+  std::vector<std::shared_ptr<Job>> batch;
+  batch.reserve(kBatch);
+  std::vector<platform::BatchFile> files(kBatch);
   for (;;) {
-    std::shared_ptr<Job> job;
     {
       std::unique_lock<std::mutex> lock(queueMutex_);
-      auto claim = [this, &job] {
-        for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
+      auto claim = [this, &batch, most] {
+        for (auto it = jobs_.rbegin(); it != jobs_.rend() && batch.size() < most; ++it) {
           int queued = Job::kQueued;
-          if (!(*it)->cancelled && (*it)->state.compare_exchange_strong(queued, Job::kRunning)) {
-            job = *it;
-            return true;
-          }
+          if (!(*it)->cancelled && (*it)->state.compare_exchange_strong(queued, Job::kRunning))
+            batch.push_back(*it);
         }
-        return false;
+        return !batch.empty();
       };
       while (!quit_ && !claim()) {
         ++sleepers_;
@@ -273,23 +284,47 @@ void ScanAhead::work() {
       if (quit_) return;
       running_.fetch_add(1);
     }
-    for (std::size_t k = 0; k < filters_.size() && !job->cancelled; ++k) {
-      Scan& scan = job->scans[k];
-      const TextValueFilter& filter = *filters_[k];
-      item.knownRegular = job->knownRegular;
-      Recorder recorder(*this, *job, scan);
-      const bool found = scanFile(recorder, item, filter.pattern(), job->directoryFd, job->name,
-                                  filter.byteLimit());
-      {
-        std::lock_guard<std::mutex> lock(job->mutex);
-        scan.found = found;
-        scan.finished = true;
-      }
-      job->moved();
+    // Nearest the walk first: it is the one the walk's thread may wait for.
+    std::reverse(batch.begin(), batch.end());
+    const std::span<platform::BatchFile> opened(files.data(), buffers ? batch.size() : 0);
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+      platform::BatchFile& file = opened[i];
+      file.directoryFd = batch[i]->directoryFd;
+      file.name = &batch[i]->name;
+      file.knownRegular = batch[i]->knownRegular;
+      file.buffer = buffers.get() + i * chunk;
+      file.want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, first.byteLimit()));
     }
-    job->state = Job::kDone;
-    job->moved();
-    job.reset();
+    reader.read(opened);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Job& job = *batch[i];
+      for (std::size_t k = 0; k < filters_.size() && !job.cancelled; ++k) {
+        Scan& scan = job.scans[k];
+        const TextValueFilter& filter = *filters_[k];
+        item.knownRegular = job.knownRegular;
+        Recorder recorder(*this, job, scan);
+        bool found = false;
+        if (k > 0 || opened.empty()) {
+          found = scanFile(recorder, item, filter.pattern(), job.directoryFd, job.name,
+                           filter.byteLimit());
+        } else if (!opened[i].file.isOpen()) {
+          recorder.notify(ScanEvent::kOpenFailed, item, 0);
+        } else {
+          found = scanOpenFile(recorder, item, filter.pattern(), opened[i].file,
+                               filter.byteLimit(), opened[i].buffer, chunk, opened[i].got);
+        }
+        {
+          std::lock_guard<std::mutex> lock(job.mutex);
+          scan.found = found;
+          scan.finished = true;
+        }
+        job.moved();
+      }
+      job.state = Job::kDone;
+      job.moved();
+    }
+    reader.close(opened);
+    batch.clear();
     running_.fetch_sub(1);
     running_.notify_all();
   }
@@ -342,15 +377,15 @@ bool ScanAhead::replayChunks(TextValueFilter& filter, const FoundItem& item, Job
   std::uint64_t inRun = 0;
   std::uint64_t total = 0;
   std::uint64_t replayed = 0;
-  constexpr std::size_t kBatch = 64;
-  std::uint64_t totals[kBatch];
+  constexpr std::size_t kReplayBatch = 64;
+  std::uint64_t totals[kReplayBatch];
   for (;;) {
     std::size_t n = 0;
     bool done = false;
     bool found = false;
     waitFor(job, [&] {
       if (scan.chunks == replayed && !scan.finished) return false;
-      while (n < kBatch && replayed + n < scan.chunks) {
+      while (n < kReplayBatch && replayed + n < scan.chunks) {
         if (inRun == scan.runs[run].second) {
           ++run;
           inRun = 0;

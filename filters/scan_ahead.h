@@ -128,10 +128,15 @@ class ScanAhead {
   // is scanning it. Called with the queue's lock held.
   void retire(std::shared_ptr<Job> job);
 
+  // Files a worker takes at once.
+  static constexpr std::size_t kBatch = 8;
+
   std::vector<TextValueFilter*> filters_;
   std::size_t window_;
   // Files offered while a worker sleeps before one is woken.
   std::size_t wakeBatch_;
+  // Workers open and read their batches through io_uring.
+  bool useRing_;
   std::shared_ptr<Job> current_;
   // Cancelled jobs a worker may still be scanning; endDirectory waits for
   // them before their descriptors may close.
