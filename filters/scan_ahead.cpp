@@ -253,81 +253,117 @@ void ScanAhead::settle() {
   }
 }
 
-void ScanAhead::work() {
-  FoundItem item;
-  // The first filter's scans begin with a batch: its files are opened and
-  // their first chunks read in a few calls, each into its own buffer.
-  platform::BatchReader reader(useRing_);
-  const TextValueFilter& first = *filters_.front();
-  const std::size_t chunk = scanChunkSize(first.byteLimit(), first.pattern().length());
-  std::unique_ptr<char[]> buffers(new (std::nothrow) char[chunk * kBatch]);
-  const std::size_t most = buffers ? kBatch : 1;
+// What a thread needs to scan batches: its reader, one chunk buffer per
+// file of a batch, the batch's files and an item for the reports.
+struct ScanAhead::Scanner {
+  explicit Scanner(const ScanAhead& owner)
+      : reader(owner.useRing_),
+        chunk(scanChunkSize(owner.filters_.front()->byteLimit(),
+                            owner.filters_.front()->pattern().length())),
+        buffers(new (std::nothrow) char[chunk * kBatch]),
+        most(buffers ? kBatch : 1),
+        files(kBatch) {
+    batch.reserve(kBatch);
+  }
+  platform::BatchReader reader;
+  std::size_t chunk;
+  std::unique_ptr<char[]> buffers;
+  // Files taken at once: one when there is no room for the buffers.
+  std::size_t most;
+  std::vector<platform::BatchFile> files;
   std::vector<std::shared_ptr<Job>> batch;
-  batch.reserve(kBatch);
-  std::vector<platform::BatchFile> files(kBatch);
+  FoundItem item;
+};
+
+bool ScanAhead::claim(Scanner& scanner) {
+  for (auto it = jobs_.rbegin(); it != jobs_.rend() && scanner.batch.size() < scanner.most; ++it) {
+    int queued = Job::kQueued;
+    if (!(*it)->cancelled && (*it)->state.compare_exchange_strong(queued, Job::kRunning))
+      scanner.batch.push_back(*it);
+  }
+  if (!scanner.batch.empty()) running_.fetch_add(1);
+  return !scanner.batch.empty();
+}
+
+void ScanAhead::work() {
+  Scanner scanner(*this);
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(queueMutex_);
-      auto claim = [this, &batch, most] {
-        for (auto it = jobs_.rbegin(); it != jobs_.rend() && batch.size() < most; ++it) {
-          int queued = Job::kQueued;
-          if (!(*it)->cancelled && (*it)->state.compare_exchange_strong(queued, Job::kRunning))
-            batch.push_back(*it);
-        }
-        return !batch.empty();
-      };
-      while (!quit_ && !claim()) {
+      while (!quit_ && !claim(scanner)) {
         ++sleepers_;
         workAvailable_.wait(lock);
         --sleepers_;
       }
-      if (quit_) return;
-      running_.fetch_add(1);
-    }
-    // Nearest the walk first: it is the one the walk's thread may wait for.
-    std::reverse(batch.begin(), batch.end());
-    const std::span<platform::BatchFile> opened(files.data(), buffers ? batch.size() : 0);
-    for (std::size_t i = 0; i < opened.size(); ++i) {
-      platform::BatchFile& file = opened[i];
-      file.directoryFd = batch[i]->directoryFd;
-      file.name = &batch[i]->name;
-      file.knownRegular = batch[i]->knownRegular;
-      file.buffer = buffers.get() + i * chunk;
-      file.want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, first.byteLimit()));
-    }
-    reader.read(opened);
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      Job& job = *batch[i];
-      for (std::size_t k = 0; k < filters_.size() && !job.cancelled; ++k) {
-        Scan& scan = job.scans[k];
-        const TextValueFilter& filter = *filters_[k];
-        item.knownRegular = job.knownRegular;
-        Recorder recorder(*this, job, scan);
-        bool found = false;
-        if (k > 0 || opened.empty()) {
-          found = scanFile(recorder, item, filter.pattern(), job.directoryFd, job.name,
-                           filter.byteLimit());
-        } else if (!opened[i].file.isOpen()) {
-          recorder.notify(ScanEvent::kOpenFailed, item, 0);
-        } else {
-          found = scanOpenFile(recorder, item, filter.pattern(), opened[i].file,
-                               filter.byteLimit(), opened[i].buffer, chunk, opened[i].got);
-        }
-        {
-          std::lock_guard<std::mutex> lock(job.mutex);
-          scan.found = found;
-          scan.finished = true;
-        }
-        job.moved();
+      if (quit_) {
+        if (!scanner.batch.empty()) running_.fetch_sub(1);
+        return;
       }
-      job.state = Job::kDone;
+    }
+    scanBatch(scanner);
+  }
+}
+
+bool ScanAhead::help() {
+  if (!helper_) helper_ = std::make_unique<Scanner>(*this);
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (!claim(*helper_)) return false;
+  }
+  scanBatch(*helper_);
+  return true;
+}
+
+void ScanAhead::scanBatch(Scanner& scanner) {
+  std::vector<std::shared_ptr<Job>>& batch = scanner.batch;
+  // Nearest the walk first: it is the one the walk's thread may wait for.
+  std::reverse(batch.begin(), batch.end());
+  // The first filter's scans begin with the batch: its files are opened and
+  // their first chunks read in a few calls, each into its own buffer.
+  const TextValueFilter& first = *filters_.front();
+  const std::span<platform::BatchFile> opened(scanner.files.data(),
+                                              scanner.buffers ? batch.size() : 0);
+  for (std::size_t i = 0; i < opened.size(); ++i) {
+    platform::BatchFile& file = opened[i];
+    file.directoryFd = batch[i]->directoryFd;
+    file.name = &batch[i]->name;
+    file.knownRegular = batch[i]->knownRegular;
+    file.buffer = scanner.buffers.get() + i * scanner.chunk;
+    file.want = static_cast<std::size_t>(std::min<std::uint64_t>(scanner.chunk, first.byteLimit()));
+  }
+  scanner.reader.read(opened);
+  FoundItem& item = scanner.item;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    Job& job = *batch[i];
+    for (std::size_t k = 0; k < filters_.size() && !job.cancelled; ++k) {
+      Scan& scan = job.scans[k];
+      const TextValueFilter& filter = *filters_[k];
+      item.knownRegular = job.knownRegular;
+      Recorder recorder(*this, job, scan);
+      bool found = false;
+      if (k > 0 || opened.empty()) {
+        found = scanFile(recorder, item, filter.pattern(), job.directoryFd, job.name,
+                         filter.byteLimit());
+      } else if (!opened[i].file.isOpen()) {
+        recorder.notify(ScanEvent::kOpenFailed, item, 0);
+      } else {
+        found = scanOpenFile(recorder, item, filter.pattern(), opened[i].file,
+                             filter.byteLimit(), opened[i].buffer, scanner.chunk, opened[i].got);
+      }
+      {
+        std::lock_guard<std::mutex> lock(job.mutex);
+        scan.found = found;
+        scan.finished = true;
+      }
       job.moved();
     }
-    reader.close(opened);
-    batch.clear();
-    running_.fetch_sub(1);
-    running_.notify_all();
+    job.state = Job::kDone;
+    job.moved();
   }
+  scanner.reader.close(opened);
+  batch.clear();
+  running_.fetch_sub(1);
+  running_.notify_all();
 }
 
 template <class Ready>
@@ -338,6 +374,9 @@ void ScanAhead::waitFor(Job& job, Ready ready) {
       std::lock_guard<std::mutex> lock(job.mutex);
       if (ready()) return;
     }
+    // Rather than sleep until the worker gets on, the walk's thread scans
+    // a batch further ahead itself, while there is one.
+    if (help()) continue;
     job.progress.wait(seen);
   }
 }

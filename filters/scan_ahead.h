@@ -112,13 +112,22 @@ class ScanAhead {
   struct Scan;
   struct Job;
   class Recorder;
+  struct Scanner;
 
   void work();
+  // Takes up to a batch of the queued jobs farthest ahead for scanner;
+  // called with the queue's lock held. False when none was queued.
+  bool claim(Scanner& scanner);
+  // Scans the batch claimed, and empties it.
+  void scanBatch(Scanner& scanner);
+  // The walk's thread, about to wait for a worker, scans a batch itself:
+  // false when nothing was left to take.
+  bool help();
   // Ends and joins the workers.
   void stopWorkers();
   // Waits until ready(), asked with the job's lock held, is true.
   template <class Ready>
-  static void waitFor(Job& job, Ready ready);
+  void waitFor(Job& job, Ready ready);
   // Replays the chunk reports of scan; the result up to where the filter's
   // observer stopped it. readFailed: the scan was replayed to its end and
   // that end was a read error.
@@ -142,6 +151,8 @@ class ScanAhead {
   // them before their descriptors may close.
   std::vector<std::shared_ptr<Job>> retired_;
   std::size_t taken_ = 0;
+  // The walk's thread's own means to scan a batch, made when first needed.
+  std::unique_ptr<Scanner> helper_;
 
   // The queue: offered jobs in entry order. Workers take the last one no
   // one has begun, so they work from the far end of the window while the

@@ -24,7 +24,7 @@ BatchReader::BatchReader(bool useRing) {
   auto* ring = new (std::nothrow) io_uring;
   if (ring == nullptr) return;
   // Containers often forbid io_uring: then files are read one by one.
-  if (io_uring_queue_init(static_cast<unsigned>(kMostFiles), ring, 0) != 0) {
+  if (io_uring_queue_init(static_cast<unsigned>(2 * kMostFiles), ring, 0) != 0) {
     delete ring;
     return;
   }
@@ -33,6 +33,7 @@ BatchReader::BatchReader(bool useRing) {
 
 BatchReader::~BatchReader() {
   if (ring_ == nullptr) return;
+  run(0, nullptr);
   io_uring_queue_exit(ring_);
   delete ring_;
 }
@@ -43,12 +44,16 @@ bool BatchReader::ringWanted() {
 }
 
 bool BatchReader::run(std::size_t prepared, int* results) {
-  if (prepared == 0) return true;
+  const std::size_t expected = prepared + pendingCloses_;
+  if (expected == 0) return true;
   int submitted;
   do {
     submitted = io_uring_submit(ring_);
   } while (submitted == -EINTR);
-  bool ok = submitted == static_cast<int>(prepared);
+  // Closes queued by close() went with this submission; their results are
+  // of no use.
+  bool ok = submitted >= 0 && static_cast<std::size_t>(submitted) == expected;
+  if (submitted >= 0) pendingCloses_ = 0;
   for (int i = 0; i < submitted; ++i) {
     io_uring_cqe* cqe = nullptr;
     int error;
@@ -56,7 +61,8 @@ bool BatchReader::run(std::size_t prepared, int* results) {
       error = io_uring_wait_cqe(ring_, &cqe);
     } while (error == -EINTR);
     if (error != 0) return false;  // entries left in flight: the ring is not used again
-    results[io_uring_cqe_get_data64(cqe)] = cqe->res;
+    const std::uint64_t index = io_uring_cqe_get_data64(cqe);
+    if (index < kMostFiles) results[index] = cqe->res;
     io_uring_cqe_seen(ring_, cqe);
   }
   return ok;
@@ -182,20 +188,18 @@ void BatchReader::close(std::span<BatchFile> files) {
     for (BatchFile& file : files) file.file.close();
     return;
   }
-  int results[kMostFiles];
-  std::size_t prepared = 0;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const int fd = files[i].file.release();
+  // The closes go with the next batch's opens, or when the reader ends.
+  for (BatchFile& file : files) {
+    const int fd = file.file.release();
     if (fd < 0) continue;
     io_uring_sqe* sqe = io_uring_get_sqe(ring_);
+    if (sqe == nullptr) {
+      ::close(fd);
+      continue;
+    }
     io_uring_prep_close(sqe, fd);
-    io_uring_sqe_set_data64(sqe, i);
-    ++prepared;
-  }
-  if (!run(prepared, results)) {
-    io_uring_queue_exit(ring_);
-    delete ring_;
-    ring_ = nullptr;
+    io_uring_sqe_set_data64(sqe, kMostFiles);
+    ++pendingCloses_;
   }
 }
 

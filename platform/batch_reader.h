@@ -56,7 +56,8 @@ class BatchReader {
 
   // Opens and reads each file of files (at most kMostFiles).
   void read(std::span<BatchFile> files);
-  // Closes every file of files that is open.
+  // Closes every file of files that is open (through io_uring, along with
+  // the next batch: the descriptors are given up at once).
   void close(std::span<BatchFile> files);
 
  private:
@@ -67,6 +68,8 @@ class BatchReader {
   void readPlain(BatchFile& file);
 
   io_uring* ring_ = nullptr;
+  // Closes prepared and not yet submitted.
+  std::size_t pendingCloses_ = 0;
 };
 
 }  // namespace platform
