@@ -255,6 +255,8 @@ void ScanAhead::settle() {
 
 // What a thread needs to scan batches: its reader, one chunk buffer per
 // file of a batch, the batch's files and an item for the reports.
+static_assert(ScanAhead::kBatch <= platform::BatchReader::kMostFiles);
+
 struct ScanAhead::Scanner {
   explicit Scanner(const ScanAhead& owner)
       : reader(owner.useRing_),

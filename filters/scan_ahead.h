@@ -12,7 +12,14 @@
 // would have made them.
 // A nonzero answer to a chunk report ends the scan there with the result up
 // to that chunk, just as it would have. A file no worker has begun yet is
-// scanned by the walk's thread itself, as without workers.
+// scanned by the walk's thread itself, as without workers; and rather than
+// wait for a worker to end a scan, the walk's thread takes a batch further
+// ahead and scans it as a worker would.
+//
+// Scans are taken in batches of up to kBatch files: the batch's files are
+// opened and their first chunks read together (platform::BatchReader,
+// through io_uring unless QRYIOURING=0 or the kernel refuses it), which
+// costs a few calls for the batch in place of several calls a file.
 //
 // Each offered file names its directory by a number that grows in walk
 // order, and its entry in that directory's listing. Results nobody asks for
@@ -31,7 +38,8 @@
 //
 // Memory is bounded: at most window files are offered ahead, each holding
 // its name and a few pairs of chunk counts (runs of equal steps, whatever
-// the file's size); each worker reads through one 32 KB buffer at a time.
+// the file's size); each worker, and the walk's thread once it helps, keeps
+// one 32 KB buffer per file of a batch.
 #pragma once
 
 #include <atomic>
@@ -108,6 +116,9 @@ class ScanAhead {
   // in the order they are asked.
   static std::vector<TextValueFilter*> contentFilters(const Filter& filter);
 
+  // Files a thread takes to scan at once.
+  static constexpr std::size_t kBatch = 16;
+
  private:
   struct Scan;
   struct Job;
@@ -136,9 +147,6 @@ class ScanAhead {
   // A job out of the queue: cancelled, and kept until it ends if a worker
   // is scanning it. Called with the queue's lock held.
   void retire(std::shared_ptr<Job> job);
-
-  // Files a worker takes at once.
-  static constexpr std::size_t kBatch = 8;
 
   std::vector<TextValueFilter*> filters_;
   std::size_t window_;

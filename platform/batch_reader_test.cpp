@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,15 @@ struct Outcome {
   // What a further readFull finds after the first chunk.
   std::string rest;
 };
+
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
 
 std::string restOf(platform::InputFile& file) {
   std::string rest(4096, '\0');
@@ -83,7 +94,9 @@ TEST_P(BatchReaderWay, LeavesEachFileAsAnOpenAndAWholeReadWould) {
     e.rest = restOf(file);
   }
 
-  platform::BatchReader reader(GetParam());
+  const std::size_t descriptors = openDescriptors();
+  std::optional<platform::BatchReader> ring(std::in_place, GetParam());
+  platform::BatchReader& reader = *ring;
   std::vector<platform::BatchFile> files(cases.size());
   std::vector<std::string> buffers(cases.size(), std::string(kWant, '\0'));
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -122,6 +135,9 @@ TEST_P(BatchReaderWay, LeavesEachFileAsAnOpenAndAWholeReadWould) {
   EXPECT_EQ("hel", buffers[0].substr(0, 3));
   EXPECT_EQ("lo", restOf(again.file));
   reader.close({&again, 1});
+  // Every descriptor is closed by the time the reader ends.
+  ring.reset();
+  EXPECT_EQ(descriptors, openDescriptors());
   ::close(dirFd);
   ::close(procFd);
 }
