@@ -49,6 +49,9 @@ struct ScanAhead::Job {
   int directoryFd = -1;
   std::atomic<int> state{kQueued};
   std::atomic<bool> cancelled{false};
+  // Too long for the walk's thread to scan while it helps: left to a worker,
+  // or to the walk's thread when it gets there.
+  std::atomic<bool> large{false};
   // Moves on with every report, after the report is in scans.
   std::atomic<std::uint32_t> progress{0};
   std::mutex mutex;  // guards scans
@@ -275,13 +278,22 @@ struct ScanAhead::Scanner {
   std::vector<platform::BatchFile> files;
   std::vector<std::shared_ptr<Job>> batch;
   FoundItem item;
+  // The walk's thread, helping: it takes no file it could be kept at for
+  // long, since keys and the break are heard only between its scans.
+  bool helping = false;
 };
+
+namespace {
+
+constexpr std::uint64_t kLargestHelped = std::uint64_t{1} << 20;
+
+}  // namespace
 
 bool ScanAhead::claim(Scanner& scanner) {
   for (auto it = jobs_.rbegin(); it != jobs_.rend() && scanner.batch.size() < scanner.most; ++it) {
     int queued = Job::kQueued;
-    if (!(*it)->cancelled && (*it)->state.compare_exchange_strong(queued, Job::kRunning))
-      scanner.batch.push_back(*it);
+    if ((*it)->cancelled || (scanner.helping && (*it)->large)) continue;
+    if ((*it)->state.compare_exchange_strong(queued, Job::kRunning)) scanner.batch.push_back(*it);
   }
   if (!scanner.batch.empty()) running_.fetch_add(1);
   return !scanner.batch.empty();
@@ -307,7 +319,10 @@ void ScanAhead::work() {
 }
 
 bool ScanAhead::help() {
-  if (!helper_) helper_ = std::make_unique<Scanner>(*this);
+  if (!helper_) {
+    helper_ = std::make_unique<Scanner>(*this);
+    helper_->helping = true;
+  }
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (!claim(*helper_)) return false;
@@ -335,8 +350,16 @@ void ScanAhead::scanBatch(Scanner& scanner) {
   }
   scanner.reader.read(opened);
   FoundItem& item = scanner.item;
+  bool givenBack = false;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     Job& job = *batch[i];
+    if (scanner.helping && !opened.empty() && opened[i].file.size() > kLargestHelped) {
+      // Nothing of it is recorded yet: it goes back to the queue as it was.
+      job.large = true;
+      job.state = Job::kQueued;
+      givenBack = true;
+      continue;
+    }
     for (std::size_t k = 0; k < filters_.size() && !job.cancelled; ++k) {
       Scan& scan = job.scans[k];
       const TextValueFilter& filter = *filters_[k];
@@ -366,6 +389,7 @@ void ScanAhead::scanBatch(Scanner& scanner) {
   batch.clear();
   running_.fetch_sub(1);
   running_.notify_all();
+  if (givenBack) workAvailable_.notify_one();
 }
 
 template <class Ready>

@@ -50,6 +50,8 @@ class ScanAheadRun : public ::testing::Test {
       tree.file(dir + "big2.dat", big);
       tree.file(dir + "sub/deep.txt", d % 2 ? "needle" : "hay");
     }
+    // Over a MiB: the walk's thread, helping the workers, leaves it to them.
+    tree.file("d3/huge.dat", std::string(1100000, 'z') + "needle");
     ASSERT_EQ(0, ::mkfifo(tree.path("d1/pipe").c_str(), 0644));
     tree.symlink("d2/link.txt", "f101.txt");
     // Many small directories, nested and some empty, read ahead of the walk
