@@ -50,8 +50,11 @@ class ScanAheadRun : public ::testing::Test {
       tree.file(dir + "big2.dat", big);
       tree.file(dir + "sub/deep.txt", d % 2 ? "needle" : "hay");
     }
-    // Over a MiB: the walk's thread, helping the workers, leaves it to them.
-    tree.file("d3/huge.dat", std::string(1100000, 'z') + "needle");
+    // Over a MiB, among the small files: the walk's thread, helping the
+    // workers, leaves these to them.
+    for (int i = 0; i < 50; i += 9)
+      tree.file("d3/f" + std::to_string(100 + i) + ".dat",
+                std::string(1100000 + i, 'z') + (i % 2 ? "needle" : "other"));
     ASSERT_EQ(0, ::mkfifo(tree.path("d1/pipe").c_str(), 0644));
     tree.symlink("d2/link.txt", "f101.txt");
     // Many small directories, nested and some empty, read ahead of the walk
