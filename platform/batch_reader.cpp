@@ -92,6 +92,7 @@ void BatchReader::read(std::span<BatchFile> files) {
     results[i] = -EAGAIN;
     if (!files[i].knownRegular) continue;
     io_uring_sqe* sqe = io_uring_get_sqe(ring_);
+    if (sqe == nullptr) continue;  // no room: opened the plain way below
     io_uring_prep_openat(sqe, files[i].directoryFd, files[i].name->c_str(), kOpenFlags, 0);
     io_uring_sqe_set_data64(sqe, i);
     ++prepared;
@@ -114,6 +115,7 @@ void BatchReader::read(std::span<BatchFile> files) {
     results[i] = -EAGAIN;
     if (fds[i] < 0 || !ringOk) continue;
     io_uring_sqe* sqe = io_uring_get_sqe(ring_);
+    if (sqe == nullptr) continue;  // checked by fstat below
     io_uring_prep_statx(sqe, fds[i], "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE, &details[i]);
     io_uring_sqe_set_data64(sqe, i);
     ++prepared;
@@ -145,6 +147,7 @@ void BatchReader::read(std::span<BatchFile> files) {
     results[i] = -EAGAIN;
     if (fds[i] < 0 || files[i].want == 0 || !ringOk) continue;
     io_uring_sqe* sqe = io_uring_get_sqe(ring_);
+    if (sqe == nullptr) continue;  // read the plain way below
     io_uring_prep_read(sqe, fds[i], files[i].buffer, static_cast<unsigned>(files[i].want), 0);
     io_uring_sqe_set_data64(sqe, i);
     ++prepared;
