@@ -28,7 +28,8 @@ InputFile::~InputFile() { close(); }
 InputFile::InputFile(InputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       size_(std::exchange(other.size_, 0)),
-      position_(std::exchange(other.position_, 0)) {}
+      position_(std::exchange(other.position_, 0)),
+      stream_(std::exchange(other.stream_, false)) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
@@ -36,6 +37,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     size_ = std::exchange(other.size_, 0);
     position_ = std::exchange(other.position_, 0);
+    stream_ = std::exchange(other.stream_, false);
   }
   return *this;
 }
@@ -75,6 +77,7 @@ bool InputFile::openAt(int directoryFd, std::string_view name, bool knownRegular
   fd_ = fd;
   size_ = static_cast<std::uint64_t>(st.st_size);
   position_ = 0;
+  stream_ = false;
   return true;
 }
 
@@ -83,6 +86,7 @@ void InputFile::adopt(int fd, std::uint64_t size, std::uint64_t offset) {
   fd_ = fd;
   size_ = size;
   position_ = offset;
+  stream_ = false;
 }
 
 std::int64_t InputFile::read(void* buffer, std::size_t capacity) {
@@ -108,9 +112,17 @@ std::int64_t InputFile::readAt(void* buffer, std::size_t capacity, std::uint64_t
   auto* out = static_cast<char*>(buffer);
   std::size_t total = 0;
   while (total < capacity) {
-    const ssize_t n = ::pread(fd_, out + total, capacity - total,
-                              static_cast<off_t>(offset + total));
+    // A file opened as a stream (some FUSE and kernel files) reads only
+    // where it is: the reads that go on from the position read it so.
+    const bool sequential = stream_ && offset == position_;
+    const ssize_t n = sequential ? ::read(fd_, out + total, capacity - total)
+                                 : ::pread(fd_, out + total, capacity - total,
+                                           static_cast<off_t>(offset + total));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == ESPIPE && !stream_ && offset == position_ && total == 0) {
+      stream_ = true;
+      continue;
+    }
     if (n < 0) return -1;
     if (n == 0) break;
     total += static_cast<std::size_t>(n);
@@ -123,7 +135,7 @@ std::int64_t InputFile::readAt(void* buffer, std::size_t capacity, std::uint64_t
 }
 
 bool InputFile::seek(std::uint64_t offset) {
-  if (fd_ < 0 || offset > kLargestOffset) return false;
+  if (fd_ < 0 || offset > kLargestOffset || (stream_ && offset != position_)) return false;
   position_ = offset;
   return true;
 }
@@ -131,6 +143,7 @@ bool InputFile::seek(std::uint64_t offset) {
 int InputFile::release() {
   size_ = 0;
   position_ = 0;
+  stream_ = false;
   return std::exchange(fd_, -1);
 }
 
@@ -139,6 +152,7 @@ void InputFile::close() {
   fd_ = -1;
   size_ = 0;
   position_ = 0;
+  stream_ = false;
 }
 
 }  // namespace platform

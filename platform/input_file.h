@@ -66,6 +66,9 @@ class InputFile {
   std::uint64_t size_ = 0;
   // Where read goes on: reads are positioned, so a seek costs no call.
   std::uint64_t position_ = 0;
+  // The file takes no positioned reads: it is read where it is, and seeks
+  // anywhere else fail.
+  bool stream_ = false;
 };
 
 }  // namespace platform
