@@ -226,10 +226,10 @@ void Application::startScanAhead() {
   if (threads <= 1 || settings_.executeCommands) return;
   std::vector<TextValueFilter*> filters = ScanAhead::contentFilters(criteria_.chain());
   if (filters.empty() || filters.size() > kMostContentFilters) return;
-  // As many workers as threads: the walk's thread lists, prints and mostly
-  // waits, scanning only what no worker has begun. Woken per batch, the
-  // workers need a window of a few dozen files each.
-  scanAhead_ = std::make_unique<ScanAhead>(std::move(filters), threads, 32 * threads);
+  // The walk's thread is one of the threads: it lists, prints, and scans
+  // what no worker has begun, or a batch further ahead rather than wait.
+  // Woken per batch, the workers need a window of a few dozen files each.
+  scanAhead_ = std::make_unique<ScanAhead>(std::move(filters), threads - 1, 32 * threads);
   criteria_.setScanAhead(scanAhead_.get());
 }
 

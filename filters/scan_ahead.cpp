@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <new>
+#include <span>
 #include <system_error>
 #include <utility>
 
 #include "core/filter_list.h"
 #include "core/found_item.h"
 #include "filters/text_filter.h"
+#include "platform/batch_reader.h"
 #include "platform/break_signal.h"
 
 // One filter's scan of one file as a worker made it. The chunk reports are
@@ -46,6 +49,9 @@ struct ScanAhead::Job {
   int directoryFd = -1;
   std::atomic<int> state{kQueued};
   std::atomic<bool> cancelled{false};
+  // Too long for the walk's thread to scan while it helps: left to a worker,
+  // or to the walk's thread when it gets there.
+  std::atomic<bool> large{false};
   // Moves on with every report, after the report is in scans.
   std::atomic<std::uint32_t> progress{0};
   std::mutex mutex;  // guards scans
@@ -101,7 +107,8 @@ class ScanAhead::Recorder : public ScanObserver {
 ScanAhead::ScanAhead(std::vector<TextValueFilter*> filters, unsigned workers, std::size_t window)
     : filters_(std::move(filters)),
       window_(std::max<std::size_t>(window, 1)),
-      wakeBatch_(std::max<std::size_t>(window_ / 4, 1)) {
+      wakeBatch_(std::max<std::size_t>(window_ / 4, 1)),
+      useRing_(platform::BatchReader::ringWanted()) {
   workers = std::max(workers, 1U);
   threads_.reserve(workers);
   // The signal handlers expect the walk's thread: a worker starts with
@@ -249,50 +256,140 @@ void ScanAhead::settle() {
   }
 }
 
-void ScanAhead::work() {
+// What a thread needs to scan batches: its reader, one chunk buffer per
+// file of a batch, the batch's files and an item for the reports.
+static_assert(ScanAhead::kBatch <= platform::BatchReader::kMostFiles);
+
+struct ScanAhead::Scanner {
+  explicit Scanner(const ScanAhead& owner)
+      : reader(owner.useRing_),
+        chunk(scanChunkSize(owner.filters_.front()->byteLimit(),
+                            owner.filters_.front()->pattern().length())),
+        buffers(new (std::nothrow) char[chunk * kBatch]),
+        most(buffers ? kBatch : 1),
+        files(kBatch) {
+    batch.reserve(kBatch);
+  }
+  platform::BatchReader reader;
+  std::size_t chunk;
+  std::unique_ptr<char[]> buffers;
+  // Files taken at once: one when there is no room for the buffers.
+  std::size_t most;
+  std::vector<platform::BatchFile> files;
+  std::vector<std::shared_ptr<Job>> batch;
   FoundItem item;
+  // The walk's thread, helping: it takes no file it could be kept at for
+  // long, since keys and the break are heard only between its scans.
+  bool helping = false;
+};
+
+namespace {
+
+constexpr std::uint64_t kLargestHelped = std::uint64_t{1} << 20;
+
+}  // namespace
+
+bool ScanAhead::claim(Scanner& scanner) {
+  for (auto it = jobs_.rbegin(); it != jobs_.rend() && scanner.batch.size() < scanner.most; ++it) {
+    int queued = Job::kQueued;
+    if ((*it)->cancelled || (scanner.helping && (*it)->large)) continue;
+    if ((*it)->state.compare_exchange_strong(queued, Job::kRunning)) scanner.batch.push_back(*it);
+  }
+  if (!scanner.batch.empty()) running_.fetch_add(1);
+  return !scanner.batch.empty();
+}
+
+void ScanAhead::work() {
+  Scanner scanner(*this);
   for (;;) {
-    std::shared_ptr<Job> job;
     {
       std::unique_lock<std::mutex> lock(queueMutex_);
-      auto claim = [this, &job] {
-        for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
-          int queued = Job::kQueued;
-          if (!(*it)->cancelled && (*it)->state.compare_exchange_strong(queued, Job::kRunning)) {
-            job = *it;
-            return true;
-          }
-        }
-        return false;
-      };
-      while (!quit_ && !claim()) {
+      while (!quit_ && !claim(scanner)) {
         ++sleepers_;
         workAvailable_.wait(lock);
         --sleepers_;
       }
-      if (quit_) return;
-      running_.fetch_add(1);
+      if (quit_) {
+        if (!scanner.batch.empty()) running_.fetch_sub(1);
+        return;
+      }
     }
-    for (std::size_t k = 0; k < filters_.size() && !job->cancelled; ++k) {
-      Scan& scan = job->scans[k];
+    scanBatch(scanner);
+  }
+}
+
+bool ScanAhead::help() {
+  if (!helper_) {
+    helper_ = std::make_unique<Scanner>(*this);
+    helper_->helping = true;
+  }
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (!claim(*helper_)) return false;
+  }
+  scanBatch(*helper_);
+  return true;
+}
+
+void ScanAhead::scanBatch(Scanner& scanner) {
+  std::vector<std::shared_ptr<Job>>& batch = scanner.batch;
+  // Nearest the walk first: it is the one the walk's thread may wait for.
+  std::reverse(batch.begin(), batch.end());
+  // The first filter's scans begin with the batch: its files are opened and
+  // their first chunks read in a few calls, each into its own buffer.
+  const TextValueFilter& first = *filters_.front();
+  const std::span<platform::BatchFile> opened(scanner.files.data(),
+                                              scanner.buffers ? batch.size() : 0);
+  for (std::size_t i = 0; i < opened.size(); ++i) {
+    platform::BatchFile& file = opened[i];
+    file.directoryFd = batch[i]->directoryFd;
+    file.name = &batch[i]->name;
+    file.knownRegular = batch[i]->knownRegular;
+    file.buffer = scanner.buffers.get() + i * scanner.chunk;
+    file.want = static_cast<std::size_t>(std::min<std::uint64_t>(scanner.chunk, first.byteLimit()));
+  }
+  scanner.reader.read(opened);
+  FoundItem& item = scanner.item;
+  bool givenBack = false;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    Job& job = *batch[i];
+    if (scanner.helping && !opened.empty() && opened[i].file.size() > kLargestHelped) {
+      // Nothing of it is recorded yet: it goes back to the queue as it was.
+      job.large = true;
+      job.state = Job::kQueued;
+      givenBack = true;
+      continue;
+    }
+    for (std::size_t k = 0; k < filters_.size() && !job.cancelled; ++k) {
+      Scan& scan = job.scans[k];
       const TextValueFilter& filter = *filters_[k];
-      item.knownRegular = job->knownRegular;
-      Recorder recorder(*this, *job, scan);
-      const bool found = scanFile(recorder, item, filter.pattern(), job->directoryFd, job->name,
-                                  filter.byteLimit());
+      item.knownRegular = job.knownRegular;
+      Recorder recorder(*this, job, scan);
+      bool found = false;
+      if (k > 0 || opened.empty()) {
+        found = scanFile(recorder, item, filter.pattern(), job.directoryFd, job.name,
+                         filter.byteLimit());
+      } else if (!opened[i].file.isOpen()) {
+        recorder.notify(ScanEvent::kOpenFailed, item, 0);
+      } else {
+        found = scanOpenFile(recorder, item, filter.pattern(), opened[i].file,
+                             filter.byteLimit(), opened[i].buffer, scanner.chunk, opened[i].got);
+      }
       {
-        std::lock_guard<std::mutex> lock(job->mutex);
+        std::lock_guard<std::mutex> lock(job.mutex);
         scan.found = found;
         scan.finished = true;
       }
-      job->moved();
+      job.moved();
     }
-    job->state = Job::kDone;
-    job->moved();
-    job.reset();
-    running_.fetch_sub(1);
-    running_.notify_all();
+    job.state = Job::kDone;
+    job.moved();
   }
+  scanner.reader.close(opened);
+  batch.clear();
+  running_.fetch_sub(1);
+  running_.notify_all();
+  if (givenBack) workAvailable_.notify_one();
 }
 
 template <class Ready>
@@ -303,6 +400,9 @@ void ScanAhead::waitFor(Job& job, Ready ready) {
       std::lock_guard<std::mutex> lock(job.mutex);
       if (ready()) return;
     }
+    // Rather than sleep until the worker gets on, the walk's thread scans
+    // a batch further ahead itself, while there is one.
+    if (help()) continue;
     job.progress.wait(seen);
   }
 }
@@ -342,15 +442,15 @@ bool ScanAhead::replayChunks(TextValueFilter& filter, const FoundItem& item, Job
   std::uint64_t inRun = 0;
   std::uint64_t total = 0;
   std::uint64_t replayed = 0;
-  constexpr std::size_t kBatch = 64;
-  std::uint64_t totals[kBatch];
+  constexpr std::size_t kReplayBatch = 64;
+  std::uint64_t totals[kReplayBatch];
   for (;;) {
     std::size_t n = 0;
     bool done = false;
     bool found = false;
     waitFor(job, [&] {
       if (scan.chunks == replayed && !scan.finished) return false;
-      while (n < kBatch && replayed + n < scan.chunks) {
+      while (n < kReplayBatch && replayed + n < scan.chunks) {
         if (inRun == scan.runs[run].second) {
           ++run;
           inRun = 0;

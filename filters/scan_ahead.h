@@ -12,7 +12,14 @@
 // would have made them.
 // A nonzero answer to a chunk report ends the scan there with the result up
 // to that chunk, just as it would have. A file no worker has begun yet is
-// scanned by the walk's thread itself, as without workers.
+// scanned by the walk's thread itself, as without workers; and rather than
+// wait for a worker to end a scan, the walk's thread takes a batch further
+// ahead and scans it as a worker would.
+//
+// Scans are taken in batches of up to kBatch files: the batch's files are
+// opened and their first chunks read together (platform::BatchReader,
+// through io_uring unless QRYIOURING=0 or the kernel refuses it), which
+// costs a few calls for the batch in place of several calls a file.
 //
 // Each offered file names its directory by a number that grows in walk
 // order, and its entry in that directory's listing. Results nobody asks for
@@ -31,7 +38,8 @@
 //
 // Memory is bounded: at most window files are offered ahead, each holding
 // its name and a few pairs of chunk counts (runs of equal steps, whatever
-// the file's size); each worker reads through one 32 KB buffer at a time.
+// the file's size); each worker, and the walk's thread once it helps, keeps
+// one 32 KB buffer per file of a batch.
 #pragma once
 
 #include <atomic>
@@ -108,17 +116,29 @@ class ScanAhead {
   // in the order they are asked.
   static std::vector<TextValueFilter*> contentFilters(const Filter& filter);
 
+  // Files a thread takes to scan at once.
+  static constexpr std::size_t kBatch = 16;
+
  private:
   struct Scan;
   struct Job;
   class Recorder;
+  struct Scanner;
 
   void work();
+  // Takes up to a batch of the queued jobs farthest ahead for scanner;
+  // called with the queue's lock held. False when none was queued.
+  bool claim(Scanner& scanner);
+  // Scans the batch claimed, and empties it.
+  void scanBatch(Scanner& scanner);
+  // The walk's thread, about to wait for a worker, scans a batch itself:
+  // false when nothing was left to take.
+  bool help();
   // Ends and joins the workers.
   void stopWorkers();
   // Waits until ready(), asked with the job's lock held, is true.
   template <class Ready>
-  static void waitFor(Job& job, Ready ready);
+  void waitFor(Job& job, Ready ready);
   // Replays the chunk reports of scan; the result up to where the filter's
   // observer stopped it. readFailed: the scan was replayed to its end and
   // that end was a read error.
@@ -132,11 +152,15 @@ class ScanAhead {
   std::size_t window_;
   // Files offered while a worker sleeps before one is woken.
   std::size_t wakeBatch_;
+  // Workers open and read their batches through io_uring.
+  bool useRing_;
   std::shared_ptr<Job> current_;
   // Cancelled jobs a worker may still be scanning; endDirectory waits for
   // them before their descriptors may close.
   std::vector<std::shared_ptr<Job>> retired_;
   std::size_t taken_ = 0;
+  // The walk's thread's own means to scan a batch, made when first needed.
+  std::unique_ptr<Scanner> helper_;
 
   // The queue: offered jobs in entry order. Workers take the last one no
   // one has begun, so they work from the far end of the window while the

@@ -25,6 +25,7 @@
 #include "filters/text_filter.h"
 #include "platform/child_testutil.h"
 #include "platform/dir_listing.h"
+#include "platform/environment.h"
 #include "platform/input_file.h"
 #include "tests/testkit/fixture.h"
 
@@ -127,12 +128,19 @@ TEST_F(ScanAheadTest, WorkersReportExactlyWhatTheWalkWould) {
   for (const std::vector<std::size_t>& skip : {std::vector<std::size_t>{}, {0, 5, 41}}) {
     const std::vector<bool> expected = judge(nullptr, skip);
     const std::vector<Notice> reports = sink.notices;
-    for (unsigned workers : {1U, 3U}) {
-      ScanAhead ahead({&needle, &other}, workers, 64);
-      EXPECT_EQ(expected, judge(&ahead, skip)) << workers;
-      EXPECT_EQ(reports, sink.notices) << workers;
-      EXPECT_GT(ahead.takenCount(), names.size() - skip.size()) << workers;
+    // Batches are read through io_uring where the kernel allows it, or
+    // one file at a time.
+    for (const char* ring : {"1", "0"}) {
+      platform::setEnv("QRYIOURING", ring);
+      for (unsigned workers : {1U, 3U}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, ring " + ring);
+        ScanAhead ahead({&needle, &other}, workers, 64);
+        EXPECT_EQ(expected, judge(&ahead, skip));
+        EXPECT_EQ(reports, sink.notices);
+        EXPECT_GT(ahead.takenCount(), names.size() - skip.size());
+      }
     }
+    platform::unsetEnv("QRYIOURING");
   }
 }
 

@@ -139,6 +139,10 @@ TextOptionFilter::Alternative readAlternative(std::string_view text, bool defaul
 
 }  // namespace
 
+std::size_t scanChunkSize(std::uint64_t limit, std::size_t textLength) {
+  return std::max(bufferRequest(limit, textLength), kSmallestBuffer);
+}
+
 bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& pattern,
               int directoryFd, const std::string& path, std::uint64_t limit) {
   platform::InputFile file;
@@ -147,11 +151,19 @@ bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& 
     observer.notify(ScanEvent::kOpenFailed, item, 0);
     return false;
   }
-  observer.notify(ScanEvent::kBegun, item, 0);
+  ScanBuffer buffer(bufferRequest(limit, pattern.length()));
+  const bool found =
+      scanOpenFile(observer, item, pattern, file, limit, buffer.data(), buffer.size(), std::nullopt);
+  file.close();
+  return found;
+}
 
+bool scanOpenFile(ScanObserver& observer, const FoundItem& item, const TextPattern& pattern,
+                  platform::InputFile& file, std::uint64_t limit, char* buffer,
+                  std::size_t bufferSize, std::optional<std::int64_t> firstRead) {
+  observer.notify(ScanEvent::kBegun, item, 0);
   const std::size_t length = pattern.length();
   const std::size_t overlap = length > 0 ? length - 1 : 0;
-  ScanBuffer buffer(bufferRequest(limit, length));
   std::uint64_t remaining = limit;
   std::uint64_t total = 0;
   std::uint64_t offset = 0;  // where the chunk just read began
@@ -160,11 +172,12 @@ bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& 
   bool failed = false;
   for (;;) {
     remaining -= std::min<std::uint64_t>(remaining, last);
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining));
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize, remaining));
     if (want == 0) break;
     // A whole chunk unless the file ends: some file systems return less
     // than asked in the middle of a file.
-    const std::int64_t got = file.readFull(buffer.data(), want);
+    const std::int64_t got = firstRead ? *firstRead : file.readFull(buffer, want);
+    firstRead.reset();
     if (got < 0) {
       failed = true;
       break;
@@ -173,7 +186,7 @@ bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& 
     total += last;
     // An empty text reads on to the end (or the limit) and is never found.
     if (last == 0 || last < length) break;
-    if (pattern.findIn(buffer.data(), last) != 0) found = true;
+    if (pattern.findIn(buffer, last) != 0) found = true;
     if (observer.notify(ScanEvent::kChunk, item, total) != 0) break;
     // Less than a whole chunk is the end of the file.
     if (found || last != want) break;
@@ -185,7 +198,6 @@ bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& 
       break;
     }
   }
-  file.close();
   observer.notify(failed ? ScanEvent::kReadFailed : ScanEvent::kEnded, item, 0);
   return found;
 }

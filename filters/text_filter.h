@@ -38,6 +38,9 @@
 
 class MemberContents;
 class SearchCriteria;
+namespace platform {
+class InputFile;
+}
 
 // The byte limit of an alternative without "=#n".
 inline constexpr std::uint64_t kNoByteLimit = ~std::uint64_t{0};
@@ -58,6 +61,18 @@ inline constexpr std::size_t kScanChunk = 32768;
 // when the text was found in what was searched.
 bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& pattern,
               int directoryFd, const std::string& path, std::uint64_t limit);
+
+// The size of the chunk buffer for a scan with limit of a text of
+// textLength bytes: the first chunk reads min(this, limit) bytes.
+std::size_t scanChunkSize(std::uint64_t limit, std::size_t textLength);
+
+// The scan of scanFile after the open: from kBegun on, through the open
+// file, in buffer (bufferSize bytes, scanChunkSize or less). firstRead,
+// when given, is the result of the first chunk's readFull that was already
+// made into buffer. The file stays open.
+bool scanOpenFile(ScanObserver& observer, const FoundItem& item, const TextPattern& pattern,
+                  platform::InputFile& file, std::uint64_t limit, char* buffer,
+                  std::size_t bufferSize, std::optional<std::int64_t> firstRead);
 
 // The same scan over the bytes of an archive member, read through contents
 // chunk by chunk (no copy is made): the same chunks, overlap, limit and

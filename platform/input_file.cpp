@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <utility>
 
 namespace platform {
 namespace {
+
+constexpr std::uint64_t kLargestOffset = std::numeric_limits<off_t>::max() / 2;
 
 int openRetrying(int dirFd, const char* name, int flags) {
   int fd;
@@ -23,13 +26,18 @@ int openRetrying(int dirFd, const char* name, int flags) {
 InputFile::~InputFile() { close(); }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(std::exchange(other.size_, 0)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(std::exchange(other.size_, 0)),
+      position_(std::exchange(other.position_, 0)),
+      stream_(std::exchange(other.stream_, false)) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
     size_ = std::exchange(other.size_, 0);
+    position_ = std::exchange(other.position_, 0);
+    stream_ = std::exchange(other.stream_, false);
   }
   return *this;
 }
@@ -68,53 +76,83 @@ bool InputFile::openAt(int directoryFd, std::string_view name, bool knownRegular
   }
   fd_ = fd;
   size_ = static_cast<std::uint64_t>(st.st_size);
+  position_ = 0;
+  stream_ = false;
   return true;
+}
+
+void InputFile::adopt(int fd, std::uint64_t size, std::uint64_t offset) {
+  close();
+  fd_ = fd;
+  size_ = size;
+  position_ = offset;
+  stream_ = false;
 }
 
 std::int64_t InputFile::read(void* buffer, std::size_t capacity) {
   if (fd_ < 0) return -1;
-  ssize_t n;
-  do {
-    n = ::read(fd_, buffer, capacity);
-  } while (n < 0 && errno == EINTR);
+  const std::int64_t n = readAt(buffer, capacity, position_, false);
+  if (n > 0) position_ += static_cast<std::uint64_t>(n);
   return n;
 }
 
 std::int64_t InputFile::readFull(void* buffer, std::size_t capacity) {
-  auto* out = static_cast<char*>(buffer);
-  std::size_t total = 0;
-  while (total < capacity) {
-    const std::int64_t n = read(out + total, capacity - total);
-    if (n < 0) return -1;
-    if (n == 0) break;
-    total += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(total);
+  const std::int64_t n = readAt(buffer, capacity, position_, true);
+  if (n > 0) position_ += static_cast<std::uint64_t>(n);
+  return n;
 }
 
 std::int64_t InputFile::readAt(void* buffer, std::size_t capacity, std::uint64_t offset) {
-  if (fd_ < 0) return -1;
+  return readAt(buffer, capacity, offset, true);
+}
+
+std::int64_t InputFile::readAt(void* buffer, std::size_t capacity, std::uint64_t offset,
+                               bool full) {
+  if (fd_ < 0 || offset > kLargestOffset) return -1;
   auto* out = static_cast<char*>(buffer);
   std::size_t total = 0;
   while (total < capacity) {
-    const ssize_t n = ::pread(fd_, out + total, capacity - total,
-                              static_cast<off_t>(offset + total));
+    // A file opened as a stream (some FUSE and kernel files) reads only
+    // where it is: the reads that go on from the position read it so.
+    const bool sequential = stream_ && offset == position_;
+    const ssize_t n = sequential ? ::read(fd_, out + total, capacity - total)
+                                 : ::pread(fd_, out + total, capacity - total,
+                                           static_cast<off_t>(offset + total));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == ESPIPE && !stream_ && offset == position_ && total == 0) {
+      stream_ = true;
+      continue;
+    }
     if (n < 0) return -1;
     if (n == 0) break;
     total += static_cast<std::size_t>(n);
+    if (!full) break;
+    // Reached the size the file was opened with: the end, as far as an
+    // empty read would tell.
+    if (size_ > 0 && offset + total >= size_) break;
   }
   return static_cast<std::int64_t>(total);
 }
 
 bool InputFile::seek(std::uint64_t offset) {
-  return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  if (fd_ < 0 || offset > kLargestOffset || (stream_ && offset != position_)) return false;
+  position_ = offset;
+  return true;
+}
+
+int InputFile::release() {
+  size_ = 0;
+  position_ = 0;
+  stream_ = false;
+  return std::exchange(fd_, -1);
 }
 
 void InputFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   size_ = 0;
+  position_ = 0;
+  stream_ = false;
 }
 
 }  // namespace platform

@@ -31,6 +31,13 @@ class InputFile {
   bool open(const std::string& hostPath);
   bool openAt(int directoryFd, std::string_view name, bool knownRegular = false);
 
+  // Takes over fd, a regular file of size bytes opened elsewhere (the batch
+  // reader), positioned at offset. Closes any file open before.
+  void adopt(int fd, std::uint64_t size, std::uint64_t offset);
+
+  // Gives up the descriptor without closing it (-1 when none is open).
+  int release();
+
   bool isOpen() const { return fd_ >= 0; }
   // Size in bytes when it was opened.
   std::uint64_t size() const { return size_; }
@@ -41,7 +48,9 @@ class InputFile {
   std::int64_t read(void* buffer, std::size_t capacity);
   // Reads until capacity bytes are in buffer or the file ends, so a count
   // below capacity does mean the end of the file; -1 on an error (what was
-  // read before it is dropped).
+  // read before it is dropped). A short read that reaches the size the file
+  // had when it was opened is taken as its end, without a further read to
+  // hear so (a file of size 0, as /proc reports, reads on to an empty read).
   std::int64_t readFull(void* buffer, std::size_t capacity);
   // Like readFull, from an absolute offset and without moving the file
   // position (the archive readers jump between headers).
@@ -51,8 +60,15 @@ class InputFile {
   void close();
 
  private:
+  std::int64_t readAt(void* buffer, std::size_t capacity, std::uint64_t offset, bool full);
+
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  // Where read goes on: reads are positioned, so a seek costs no call.
+  std::uint64_t position_ = 0;
+  // The file takes no positioned reads: it is read where it is, and seeks
+  // anywhere else fail.
+  bool stream_ = false;
 };
 
 }  // namespace platform

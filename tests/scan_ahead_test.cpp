@@ -50,6 +50,11 @@ class ScanAheadRun : public ::testing::Test {
       tree.file(dir + "big2.dat", big);
       tree.file(dir + "sub/deep.txt", d % 2 ? "needle" : "hay");
     }
+    // Over a MiB, among the small files: the walk's thread, helping the
+    // workers, leaves these to them.
+    for (int i = 0; i < 50; i += 9)
+      tree.file("d3/f" + std::to_string(100 + i) + ".dat",
+                std::string(1100000 + i, 'z') + (i % 2 ? "needle" : "other"));
     ASSERT_EQ(0, ::mkfifo(tree.path("d1/pipe").c_str(), 0644));
     tree.symlink("d2/link.txt", "f101.txt");
     // Many small directories, nested and some empty, read ahead of the walk
@@ -70,10 +75,13 @@ class ScanAheadRun : public ::testing::Test {
     tree.file("w/.h/hidden.txt", "needle other");
   }
 
-  testkit::RunResult run(const std::vector<std::string>& args, const char* threads) {
+  // ring: QRYIOURING, when given.
+  testkit::RunResult run(const std::vector<std::string>& args, const char* threads,
+                         const char* ring = nullptr) {
     RunOptions options;
     options.env["QRYDRIVES"] = "C:=" + tree.root() + ";D:=" + tree.path("d2");
     options.env["QRYTHREADS"] = threads;
+    if (ring != nullptr) options.env["QRYIOURING"] = ring;
     return testkit::runQry(args, options);
   }
 
@@ -99,11 +107,16 @@ TEST_F(ScanAheadRun, WorkersPrintWhatOneThreadPrints) {
     std::string label;
     for (const std::string& a : args) label += a + " ";
     const testkit::RunResult one = run(args, "1");
+    // The workers' batches read through io_uring where the kernel allows
+    // it, and one by one with QRYIOURING=0.
     for (const char* threads : {"2", "5"}) {
-      const testkit::RunResult many = run(args, threads);
-      EXPECT_EQ(withoutElapsed(one.out), withoutElapsed(many.out)) << label << threads;
-      EXPECT_EQ(one.err, many.err) << label << threads;
-      EXPECT_EQ(one.exitCode, many.exitCode) << label << threads;
+      for (const char* ring : {"1", "0"}) {
+        SCOPED_TRACE(label + threads + " ring " + ring);
+        const testkit::RunResult many = run(args, threads, ring);
+        EXPECT_EQ(withoutElapsed(one.out), withoutElapsed(many.out));
+        EXPECT_EQ(one.err, many.err);
+        EXPECT_EQ(one.exitCode, many.exitCode);
+      }
     }
   }
 }

@@ -1,6 +1,6 @@
 // End-to-end: a file whose read fails is counted among the files that could
 // not be scanned, not among those scanned, with the walk's thread alone and
-// with scan workers.
+// with scan workers, whichever way they read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,10 +19,12 @@ using testkit::TempTree;
 TEST(ScanFaults, AFileWhoseReadFailsCouldNotBeScanned) {
   TempTree tree;
   tree.file("mem", "abc");
-  for (const char* threads : {"1", "4"}) {
-    SCOPED_TRACE(threads);
+  // Workers read through io_uring where the kernel allows it, or one by one.
+  for (const char* setting : {"1 1", "4 1", "4 0"}) {
+    SCOPED_TRACE(setting);
     RunOptions options;
-    options.env["QRYTHREADS"] = threads;
+    options.env["QRYTHREADS"] = std::string(setting, 1);
+    options.env["QRYIOURING"] = std::string(setting + 2);
     const testkit::RunResult r = testkit::runQryOn(
         "C:=" + tree.root() + ";D:=/proc/self", {"CD:\\mem", "/$abc", "/r"}, options);
     EXPECT_EQ(1, r.exitCode) << r.err;
