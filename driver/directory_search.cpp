@@ -19,6 +19,28 @@ constexpr std::uint8_t kDirectoryAndHidden = platform::kAttrDirectory | platform
 
 bool isMatchAllMask(const std::string& mask) { return mask == "*.*" || mask == "*"; }
 
+bool prunedName(const std::vector<WildString>& pruned, std::string_view name) {
+  return std::any_of(pruned.begin(), pruned.end(),
+                     [&](const WildString& pattern) { return matchFileName(pattern, name); });
+}
+
+// Whether the walk enters a subdirectory entry: the one rule for the walk and
+// for the threads that list ahead of it.
+bool descendableEntry(const platform::DirectoryListing& listing, platform::DirEntry& entry,
+                      bool searchHidden, const std::vector<WildString>& pruned) {
+  if (!(entry.attributes & platform::kAttrDirectory)) return false;
+  if (!platform::attributesWanted(entry.attributes, kDirectoryAndHidden)) return false;
+  if (entry.noDescend) return false;
+  if (prunedName(pruned, entry.name)) return false;
+  if (!searchHidden) {
+    // Without hidden directories only plain directories are entered, so
+    // a read-only one is skipped too; that needs the entry's mode.
+    listing.fillDetails(entry);
+    if (entry.attributes != platform::kAttrDirectory) return false;
+  }
+  return true;
+}
+
 // Directory descriptors the walk keeps open at most; deeper than this the
 // ancestors' are released and got back on the way up.
 constexpr std::size_t kOpenDirectoryLimit = 32;
@@ -87,14 +109,25 @@ bool DirectorySearch::searchTree(std::string_view path) {
                !criteria_.directoryMaskEnabled() &&
                !flags_.onlyHiddenDirectories && !flags_.onlyArchives &&
                !flags_.directoriesMode && !flags_.acceptAll;
+  pool_.reset();
+  if (listingThreads_ > 1 && flags_.recursive) {
+    pool_ = std::make_unique<platform::ListingPool>(
+        listingThreads_, [searchHidden = flags_.searchHiddenDirectories, pruned = pruned_](
+                             const platform::DirectoryListing& listing, platform::DirEntry& entry) {
+          return descendableEntry(listing, entry, searchHidden, pruned);
+        });
+    if (!pool_->running()) pool_.reset();
+  }
   stack_.emplace_back();
   Frame& first = stack_.back();
   first.serial = nextSerial_++;
   const bool readable = first.listing.open(hostPath_, listingDetails_);
   if (!readable && !platform::isDirectory(hostPath_)) {
     stack_.clear();
+    pool_.reset();
     return false;
   }
+  if (readable && pool_) first.node = pool_->adopt(nullptr, 0, first.listing, hostPath_);
   first.programLength = programPath_.size();
   first.hostLength = hostPath_.size();
   if (!readable) reportUnreadable();
@@ -104,6 +137,7 @@ bool DirectorySearch::searchTree(std::string_view path) {
     if (stop_ || !descendNext(maskText)) leave();
   }
   dropUpcoming();
+  pool_.reset();
   return true;
 }
 
@@ -142,17 +176,19 @@ bool DirectorySearch::inHiddenDirectory() const {
 
 bool DirectorySearch::descendable(const platform::DirectoryListing& listing,
                                   platform::DirEntry& entry) const {
-  if (!(entry.attributes & platform::kAttrDirectory)) return false;
-  if (!platform::attributesWanted(entry.attributes, kDirectoryAndHidden)) return false;
-  if (entry.noDescend) return false;
-  if (isPruned(entry)) return false;
-  if (!flags_.searchHiddenDirectories) {
-    // Without hidden directories only plain directories are entered, so
-    // a read-only one is skipped too; that needs the entry's mode.
-    listing.fillDetails(entry);
-    if (entry.attributes != platform::kAttrDirectory) return false;
-  }
-  return true;
+  return descendableEntry(listing, entry, flags_.searchHiddenDirectories, pruned_);
+}
+
+bool DirectorySearch::openSubdirectory(platform::DirectoryListing& parent,
+                                       platform::ListingPool::Node* parentNode, std::size_t index,
+                                       std::string_view name, const std::string& hostPath,
+                                       platform::DirectoryListing& out,
+                                       platform::ListingPool::Node*& node) {
+  node = pool_ ? pool_->take(parentNode, index, out) : nullptr;
+  if (node != nullptr) return true;
+  const bool readable = out.openChild(parent, name, hostPath);
+  if (readable && pool_) node = pool_->adopt(parentNode, index, out, hostPath);
+  return readable;
 }
 
 bool DirectorySearch::descendNext(const std::string& mask) {
@@ -180,10 +216,12 @@ bool DirectorySearch::descendNext(const std::string& mask) {
       child.listing = std::move(next.listing);
       child.serial = next.serial;
       child.nextOffer = next.nextOffer;
+      child.node = next.node;
       upcoming_.pop_front();
     } else {
       dropUpcoming();
-      const bool readable = child.listing.openChild(listing, entry.name, hostPath_);
+      const bool readable = openSubdirectory(listing, frame->node, index, entry.name, hostPath_,
+                                             child.listing, child.node);
       child.serial = nextSerial_++;
       if (!readable) reportUnreadable();
     }
@@ -193,8 +231,11 @@ bool DirectorySearch::descendNext(const std::string& mask) {
     // Only the deepest directories keep their descriptors; the current one
     // and its parent always do.
     if (stack_.size() - firstOpen_ > kOpenDirectoryLimit &&
-        stack_[firstOpen_].listing.releaseDescriptor())
+        stack_[firstOpen_].listing.releaseDescriptor()) {
+      // Nor is anything below it read ahead any more.
+      if (pool_) pool_->retire(stack_[firstOpen_].node);
       ++firstOpen_;
+    }
     enter(stack_.back(), mask);
     return true;
   }
@@ -213,6 +254,8 @@ void DirectorySearch::leave() {
     if (!parent.listing.reopenFromChild(stack_[top].listing)) parent.descend = false;
     firstOpen_ = top - 1;
   }
+  // Whatever was read ahead below this directory will not be entered now.
+  if (pool_) pool_->drop(stack_[top].node);
   stack_.pop_back();
   if (firstOpen_ > stack_.size()) firstOpen_ = stack_.size();
 }
@@ -291,13 +334,18 @@ void DirectorySearch::offerAhead(Frame& frame, std::size_t entry, bool matchAll)
                matchAll);
 }
 
-platform::DirectoryListing* DirectorySearch::listingOf(const Cursor& cursor) {
+platform::DirectoryListing* DirectorySearch::listingOf(const Cursor& cursor,
+                                                       platform::ListingPool::Node*& node) {
   if (!upcoming_.empty() && cursor.serial >= upcoming_.front().serial) {
     const std::size_t k = cursor.serial - upcoming_.front().serial;
-    return k < upcoming_.size() ? &upcoming_[k].listing : nullptr;
+    if (k >= upcoming_.size()) return nullptr;
+    node = upcoming_[k].node;
+    return &upcoming_[k].listing;
   }
-  if (cursor.depth < stack_.size() && stack_[cursor.depth].serial == cursor.serial)
+  if (cursor.depth < stack_.size() && stack_[cursor.depth].serial == cursor.serial) {
+    node = stack_[cursor.depth].node;
     return &stack_[cursor.depth].listing;
+  }
   return nullptr;
 }
 
@@ -319,7 +367,8 @@ bool DirectorySearch::listNextAhead() {
   }
   while (!pathAhead_.empty()) {
     Cursor& cursor = pathAhead_.back();
-    platform::DirectoryListing* listing = listingOf(cursor);
+    platform::ListingPool::Node* node = nullptr;
+    platform::DirectoryListing* listing = listingOf(cursor, node);
     // A directory whose descriptor was released is looked at again only
     // when the walk gets back to it.
     if (listing == nullptr || listing->fd() < 0) return false;
@@ -336,7 +385,8 @@ bool DirectorySearch::listNextAhead() {
       }
       if (next.hostPath != "/") next.hostPath += '/';
       next.hostPath.append(entry.name);
-      if (!next.listing.openChild(*listing, entry.name, next.hostPath)) {
+      if (!openSubdirectory(*listing, node, index, entry.name, next.hostPath, next.listing,
+                            next.node)) {
         // Not kept: the walk opens it itself when it gets there, so a
         // directory that cannot be read now (no descriptor left, say)
         // reads as it would without listing ahead.
@@ -360,6 +410,9 @@ bool DirectorySearch::listNextAhead() {
 void DirectorySearch::dropUpcoming() {
   ScanAhead* ahead = criteria_.scanAhead();
   if (ahead != nullptr && !upcoming_.empty()) ahead->cancelAll();
+  if (pool_) {
+    for (Upcoming& next : upcoming_) pool_->drop(next.node);
+  }
   upcoming_.clear();
   pathAhead_.clear();
   blockedAhead_ = false;
@@ -372,9 +425,7 @@ void DirectorySearch::reportUnreadable() {
 }
 
 bool DirectorySearch::isPruned(const platform::DirEntry& entry) const {
-  return std::any_of(pruned_.begin(), pruned_.end(), [&](const WildString& pattern) {
-    return matchFileName(pattern, entry.name);
-  });
+  return prunedName(pruned_, entry.name);
 }
 
 void DirectorySearch::archivePass(platform::DirectoryListing& listing) {

@@ -31,6 +31,7 @@
 #include "filters/wild_string.h"
 
 #include "platform/dir_listing.h"
+#include "platform/listing_pool.h"
 class ArchiveReader;
 class ScanAhead;
 class SearchCriteria;
@@ -92,6 +93,9 @@ class DirectorySearch {
   // bit (decided once the options are known); else entries are stat'ed only
   // where their type needs it.
   void setListingDetails(bool needed) { listingDetails_ = needed; }
+  // Helper threads that read directories ahead of a recursive walk (0: the
+  // walk lists by itself). What the walk reports is the same either way.
+  void setListingThreads(unsigned threads) { listingThreads_ = threads; }
 
   // The start directory of the last searchTree as a normalized program
   // path, spelt as the host spells it where it exists.
@@ -110,6 +114,8 @@ class DirectorySearch {
     // nextOffer that were offered to scanAhead.
     std::uint64_t serial = 0;
     std::size_t nextOffer = 0;
+    // The listing's place in the pool's tree (null without a pool).
+    platform::ListingPool::Node* node = nullptr;
   };
   // A directory listed ahead: the one the walk will enter next after those
   // before it, unless it stops or skips.
@@ -121,6 +127,7 @@ class DirectorySearch {
     std::size_t parentEntry = 0;
     std::string hostPath;
     std::size_t nextOffer = 0;
+    platform::ListingPool::Node* node = nullptr;
   };
   // How far listing ahead has looked through one directory on the path to
   // the last directory listed ahead.
@@ -142,6 +149,11 @@ class DirectorySearch {
   // Whether the walk enters this subdirectory entry of listing.
   bool descendable(const platform::DirectoryListing& listing, platform::DirEntry& entry) const;
   bool listedFile(const platform::DirEntry& entry, bool matchAll) const;
+  // Reads subdirectory index of parent (named name, at hostPath) into out,
+  // or takes it from the pool when it was read ahead; node is its node.
+  bool openSubdirectory(platform::DirectoryListing& parent, platform::ListingPool::Node* parentNode,
+                        std::size_t index, std::string_view name, const std::string& hostPath,
+                        platform::DirectoryListing& out, platform::ListingPool::Node*& node);
   // Offers files to the criteria's ScanAhead until its window is full: those of frame from
   // entry on, then those of the directories listed ahead, listing more
   // when allowed.
@@ -151,7 +163,7 @@ class DirectorySearch {
   // Lists the directory the walk will enter after the last one listed ahead;
   // false when there is none (or it cannot be known).
   bool listNextAhead();
-  platform::DirectoryListing* listingOf(const Cursor& cursor);
+  platform::DirectoryListing* listingOf(const Cursor& cursor, platform::ListingPool::Node*& node);
   // Drops every listing read ahead, and their scans.
   void dropUpcoming();
   void archivePass(platform::DirectoryListing& listing);
@@ -192,6 +204,9 @@ class DirectorySearch {
 
   const WalkOptions options_;
   bool listingDetails_ = false;
+  unsigned listingThreads_ = 0;
+  // Reads ahead during one searchTree, when listingThreads_ asks for it.
+  std::unique_ptr<platform::ListingPool> pool_;
   // Set by the receiver's answers and by steer(); reset as the walk moves on.
   bool stop_ = false;
   bool skipFiles_ = false;

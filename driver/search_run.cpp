@@ -31,10 +31,19 @@
 #include "platform/drive_types.h"
 #include "platform/drives.h"
 #include "platform/environment.h"
+#include "platform/listing_pool.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
 
 namespace {
+
+// Directories are read ahead on helper threads, but not for a run that
+// executes commands: a command may change a directory before the walk
+// enters it.
+unsigned listingThreads(const Settings& settings) {
+  if (settings.executeCommands) return 0;
+  return platform::ListingPool::threadCount(platform::getEnv("QRYLISTERS"));
+}
 
 // The index of the colon that ends the drive part: the last colon with no
 // backslash before it; npos when there is none.
@@ -125,6 +134,7 @@ void Application::run() {
 
   if (hostDirectoriesMarked() && !hostDirectories().empty()) {
     search_.setListingDetails(listingNeedsDetails());
+    search_.setListingThreads(listingThreads(settings_));
     startScanAhead();
     hostDirectoryLoop();
     stopScanAhead();
@@ -133,6 +143,7 @@ void Application::run() {
     std::string startPath;
     prepareStart(driveSpec, startPath);
     search_.setListingDetails(listingNeedsDetails());
+    search_.setListingThreads(listingThreads(settings_));
     DriveSelection selection =
         selectDrives(driveSpec, startPath, recursiveAtStart, settings_, state.coveredDrives);
     if (workingDirectoryLost(selection.driveList, startPath)) {

@@ -137,9 +137,12 @@ bool DirectoryListing::open(const std::string& hostPath, bool withDetails) {
 
 bool DirectoryListing::openChild(const DirectoryListing& parent, std::string_view name,
                                  std::string_view hostPath) {
+  return openChildAt(parent.fd(), name, hostPath, parent.withDetails_);
+}
+
+bool DirectoryListing::openChildAt(int parentFd, std::string_view name,
+                                   std::string_view hostPath, bool withDetails) {
   std::string child(name);
-  int parentFd = parent.fd();
-  const bool withDetails = parent.withDetails_;
   reset();
   withDetails_ = withDetails;
   if (parentFd < 0) return false;

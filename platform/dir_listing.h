@@ -76,6 +76,10 @@ class DirectoryListing {
   // a walk thousands of levels deep holds no path per level.
   bool openChild(const DirectoryListing& parent, std::string_view name,
                  std::string_view hostPath);
+  // The same below the directory open as parentFd (which stays open), with
+  // details as asked.
+  bool openChildAt(int parentFd, std::string_view name, std::string_view hostPath,
+                   bool withDetails);
   // Closes the descriptor but keeps the entries, remembering which
   // directory it was. False when it could not be identified (the descriptor
   // stays open then).
@@ -92,6 +96,8 @@ class DirectoryListing {
   std::vector<DirEntry>& entries() { return entries_; }
   // The directory's descriptor (-1 when not open).
   int fd() const { return fd_; }
+  // Whether the entries were listed with details (and a child would be).
+  bool withDetails() const { return withDetails_; }
   // Host path of the directory, without a trailing slash (except "/"), as
   // given to open(); for a child only when mount points lie below it, else
   // empty.
