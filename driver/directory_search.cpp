@@ -31,7 +31,7 @@ bool descendableEntry(const platform::DirectoryListing& listing, platform::DirEn
   if (!(entry.attributes & platform::kAttrDirectory)) return false;
   if (!platform::attributesWanted(entry.attributes, kDirectoryAndHidden)) return false;
   if (entry.noDescend) return false;
-  if (prunedName(pruned, entry.name)) return false;
+  if (prunedName(pruned, listing.name(entry))) return false;
   if (!searchHidden) {
     // Without hidden directories only plain directories are entered, so
     // a read-only one is skipped too; that needs the entry's mode.
@@ -121,7 +121,7 @@ bool DirectorySearch::searchTree(std::string_view path) {
   stack_.emplace_back();
   Frame& first = stack_.back();
   first.serial = nextSerial_++;
-  const bool readable = first.listing.open(hostPath_, listingDetails_);
+  const bool readable = first.listing.open(hostPath_);
   if (!readable && !platform::isDirectory(hostPath_)) {
     stack_.clear();
     pool_.reset();
@@ -201,11 +201,12 @@ bool DirectorySearch::descendNext(const std::string& mask) {
     platform::DirEntry& entry = entries[index];
     if (!descendable(listing, entry)) continue;
     programPath_.resize(frame->programLength);
-    programPath_.append(entry.name);
+    const std::string_view name = listing.name(entry);
+    programPath_.append(name);
     programPath_ += '\\';
     hostPath_.resize(frame->hostLength);
     if (hostPath_ != "/") hostPath_ += '/';
-    hostPath_.append(entry.name);
+    hostPath_.append(name);
 
     Frame child;
     if (!upcoming_.empty() && upcoming_.front().depth == stack_.size() &&
@@ -220,7 +221,7 @@ bool DirectorySearch::descendNext(const std::string& mask) {
       upcoming_.pop_front();
     } else {
       dropUpcoming();
-      const bool readable = openSubdirectory(listing, frame->node, index, entry.name, hostPath_,
+      const bool readable = openSubdirectory(listing, frame->node, index, name, hostPath_,
                                              child.listing, child.node);
       child.serial = nextSerial_++;
       if (!readable) reportUnreadable();
@@ -260,9 +261,10 @@ void DirectorySearch::leave() {
   if (firstOpen_ > stack_.size()) firstOpen_ = stack_.size();
 }
 
-bool DirectorySearch::listedFile(const platform::DirEntry& entry, bool matchAll) const {
+bool DirectorySearch::listedFile(const platform::DirectoryListing& listing,
+                                 const platform::DirEntry& entry, bool matchAll) const {
   return entry.isRegular && platform::attributesWanted(entry.attributes, options_.fileAttributes) &&
-         (matchAll || matchFileName(maskPattern_, entry.name));
+         (matchAll || matchFileName(maskPattern_, listing.name(entry)));
 }
 
 void DirectorySearch::listingPass(Frame& frame, const std::string& mask, bool listDirectories) {
@@ -277,30 +279,34 @@ void DirectorySearch::listingPass(Frame& frame, const std::string& mask, bool li
   auto listed = [&](const platform::DirEntry& entry) {
     if (!platform::attributesWanted(entry.attributes, wanted)) return false;
     if (listDirectories && !(entry.attributes & platform::kAttrDirectory)) return false;
-    if (listDirectories && isPruned(entry)) return false;
-    return matchAll || matchFileName(maskPattern_, entry.name);
+    if (listDirectories && isPruned(listing, entry)) return false;
+    return matchAll || matchFileName(maskPattern_, listing.name(entry));
   };
   // Only regular files are scanned ahead; anything else (links included)
   // is opened, if at all, when it is judged.
   ScanAhead* ahead = !acceptAll && !listDirectories && listing.fd() >= 0 ? criteria_.scanAhead()
                                                                           : nullptr;
-  const std::vector<platform::DirEntry>& entries = listing.entries();
+  std::vector<platform::DirEntry>& entries = listing.entries();
   // The workers get going before the first entry is judged, even in a
   // directory with nothing to judge.
   if (ahead != nullptr) offerAhead(frame, 0, matchAll);
   for (std::size_t index = 0; index < entries.size(); ++index) {
-    const platform::DirEntry& entry = entries[index];
+    platform::DirEntry& entry = entries[index];
     if (!listed(entry)) continue;
     if (ahead != nullptr) {
       offerAhead(frame, index, matchAll);
       ahead->select(frame.serial, index);
     }
+    // Size, date, time and the read-only bit are read for the entry in
+    // hand, and only when the run shows or tests them.
+    const platform::EntryDetails details =
+        listingDetails_ ? listing.details(entry) : platform::EntryDetails{};
     item_.attributes = entry.attributes;
-    item_.time = entry.time;
-    item_.date = entry.date;
-    item_.size = entry.size;
+    item_.time = details.time;
+    item_.date = details.date;
+    item_.size = details.size;
     item_.knownRegular = entry.isRegular;
-    item_.name.assign(entry.name);
+    item_.name.assign(listing.name(entry));
     bool passes = acceptAll || criteria_.testItem(item_);
     if (ahead != nullptr) ahead->release();
     steer(passes ? receiver_.onFound(item_) : receiver_.onEvent(WalkEvent::kRejected, item_));
@@ -315,8 +321,8 @@ void DirectorySearch::offerFiles(std::uint64_t serial, const platform::Directory
   if (listing.fd() < 0) nextOffer = entries.size();
   for (; nextOffer < entries.size() && ahead.wantsMore(); ++nextOffer) {
     const platform::DirEntry& entry = entries[nextOffer];
-    if (listedFile(entry, matchAll))
-      ahead.offer(serial, listing.fd(), nextOffer, entry.name, true);
+    if (listedFile(listing, entry, matchAll))
+      ahead.offer(serial, listing.fd(), nextOffer, listing.name(entry), true);
   }
 }
 
@@ -384,8 +390,9 @@ bool DirectorySearch::listNextAhead() {
         next.hostPath = hostPath_.substr(0, stack_[cursor.depth].hostLength);
       }
       if (next.hostPath != "/") next.hostPath += '/';
-      next.hostPath.append(entry.name);
-      if (!openSubdirectory(*listing, node, index, entry.name, next.hostPath, next.listing,
+      const std::string_view name = listing->name(entry);
+      next.hostPath.append(name);
+      if (!openSubdirectory(*listing, node, index, name, next.hostPath, next.listing,
                             next.node)) {
         // Not kept: the walk opens it itself when it gets there, so a
         // directory that cannot be read now (no descriptor left, say)
@@ -424,8 +431,9 @@ void DirectorySearch::reportUnreadable() {
   steer(receiver_.onEvent(WalkEvent::kUnreadable, item_));
 }
 
-bool DirectorySearch::isPruned(const platform::DirEntry& entry) const {
-  return prunedName(pruned_, entry.name);
+bool DirectorySearch::isPruned(const platform::DirectoryListing& listing,
+                               const platform::DirEntry& entry) const {
+  return prunedName(pruned_, listing.name(entry));
 }
 
 void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
@@ -441,15 +449,16 @@ void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
   item_.container = reader_.get();
   for (platform::DirEntry& entry : entries) {
     if (stop_) break;
-    if (!isFile(entry) || !reader_->extensionListed(entry.name)) continue;
+    const std::string_view name = listing.name(entry);
+    if (!isFile(entry) || !reader_->extensionListed(name)) continue;
     // The probes and the summary need the archive file's size.
-    if (!entry.hasDetails) listing.fillDetails(entry);
+    const platform::EntryDetails details = listing.details(entry);
     reader_->setCandidate(
-        ArchiveCandidate{std::string(entry.name), entry.size, entry.date, entry.time,
+        ArchiveCandidate{std::string(name), details.size, details.date, details.time,
                          entry.attributes});
     if (!reader_->detectType()) continue;
     skipArchive_ = false;
-    item_.archiveName = entry.name;
+    item_.archiveName = name;
     item_.knownRegular = false;
     steer(receiver_.onEvent(WalkEvent::kArchive, item_));
     if (!reader_->open()) continue;

@@ -148,7 +148,8 @@ class DirectorySearch {
   void listingPass(Frame& frame, const std::string& mask, bool listDirectories);
   // Whether the walk enters this subdirectory entry of listing.
   bool descendable(const platform::DirectoryListing& listing, platform::DirEntry& entry) const;
-  bool listedFile(const platform::DirEntry& entry, bool matchAll) const;
+  bool listedFile(const platform::DirectoryListing& listing, const platform::DirEntry& entry,
+                  bool matchAll) const;
   // Reads subdirectory index of parent (named name, at hostPath) into out,
   // or takes it from the pool when it was read ahead; node is its node.
   bool openSubdirectory(platform::DirectoryListing& parent, platform::ListingPool::Node* parentNode,
@@ -169,7 +170,7 @@ class DirectorySearch {
   void archivePass(platform::DirectoryListing& listing);
   bool inHiddenDirectory() const;
   // A directory the run leaves out with all below it (/x...\).
-  bool isPruned(const platform::DirEntry& entry) const;
+  bool isPruned(const platform::DirectoryListing& listing, const platform::DirEntry& entry) const;
   // Tells the receiver that the directory at the current paths could not
   // be read.
   void reportUnreadable();

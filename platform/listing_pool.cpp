@@ -23,7 +23,6 @@ struct ListingPool::Node {
   State state = State::kReading;
   bool dropped = false;
   std::string hostPath;
-  bool withDetails = false;
   // The subdirectories to read ahead: entry index and where the name
   // starts in names (each name NUL-terminated); cursor is the next one.
   std::vector<std::pair<std::size_t, std::size_t>> subdirs;
@@ -53,7 +52,7 @@ void nameSubdirectories(ListingPool::Node& node, DirectoryListing& listing,
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!descendable(listing, entries[i])) continue;
     node.subdirs.emplace_back(i, node.names.size());
-    node.names.append(entries[i].name);
+    node.names.append(listing.name(entries[i]));
     node.names.push_back('\0');
   }
   if (node.subdirs.empty()) return;
@@ -112,7 +111,6 @@ ListingPool::Node* ListingPool::adopt(Node* parent, std::size_t index, const Dir
   node->index = index;
   node->state = Node::State::kWalked;
   node->hostPath = hostPath;
-  node->withDetails = listing.withDetails();
   // The walk's own listing, read on the walk's thread: the rule may fill
   // details of its entries, which no helper sees.
   nameSubdirectories(*node, const_cast<DirectoryListing&>(listing), descendable_);
@@ -294,7 +292,6 @@ void ListingPool::work() {
     kid->parent = parent;
     kid->index = index;
     kid->depth = parent->depth + 1;
-    kid->withDetails = parent->withDetails;
     kid->hostPath = parent->hostPath;
     if (kid->hostPath != "/") kid->hostPath += '/';
     kid->hostPath += name;
@@ -308,7 +305,7 @@ void ListingPool::work() {
     lock.unlock();
 
     // Only this thread sees the kid's listing until it is ready.
-    const bool read = kid->listing.openChildAt(parentFd, name, kid->hostPath, kid->withDetails);
+    const bool read = kid->listing.openChildAt(parentFd, name, kid->hostPath);
     if (read) nameSubdirectories(*kid, kid->listing, descendable_);
 
     lock.lock();

@@ -28,7 +28,7 @@ std::size_t openDescriptors() {
 
 std::string namesOf(const DirectoryListing& listing) {
   std::string names;
-  for (const DirEntry& e : listing.entries()) names += std::string(e.name) + " ";
+  for (const DirEntry& e : listing.entries()) names += std::string(listing.name(e)) + " ";
   return names;
 }
 
@@ -43,11 +43,12 @@ void walk(ListingPool& pool, ListingPool::Node* node, DirectoryListing& listing,
   for (std::size_t i = 0; i < listing.entries().size(); ++i) {
     DirEntry& entry = listing.entries()[i];
     if (!rule(listing, entry)) continue;
-    const std::string childPath = path + "/" + std::string(entry.name);
+    const std::string_view name = listing.name(entry);
+    const std::string childPath = path + "/" + std::string(name);
     DirectoryListing child;
     ListingPool::Node* childNode = pool.take(node, i, child);
     if (childNode == nullptr) {
-      if (!child.openChild(listing, entry.name, childPath)) {
+      if (!child.openChild(listing, name, childPath)) {
         seen.push_back(childPath + " unreadable");
         continue;
       }
@@ -69,9 +70,9 @@ TEST(ListingPoolTest, ReadsAheadWhatTheWalkReadsAndNothingThroughALink) {
   tree.symlink("root/link", "d3");
   // The rule enters links too: only the pool's own refusal to open through a
   // link keeps them out.
-  const ListingPool::Descendable rule = [](const DirectoryListing&, DirEntry& entry) {
+  const ListingPool::Descendable rule = [](const DirectoryListing& listing, DirEntry& entry) {
     return ((entry.attributes & platform::kAttrDirectory) || entry.isLink) &&
-           entry.name != "refused";
+           listing.name(entry) != "refused";
   };
   const std::size_t before = openDescriptors();
   std::vector<std::string> alone;
