@@ -417,8 +417,11 @@ bool DirectorySearch::listNextAhead() {
 void DirectorySearch::dropUpcoming() {
   ScanAhead* ahead = criteria_.scanAhead();
   if (ahead != nullptr && !upcoming_.empty()) ahead->cancelAll();
+  // Latest first: a directory listed ahead may lie below an earlier one,
+  // and dropping that drops it too.
   if (pool_) {
-    for (Upcoming& next : upcoming_) pool_->drop(next.node);
+    for (auto next = upcoming_.rbegin(); next != upcoming_.rend(); ++next)
+      pool_->drop(next->node);
   }
   upcoming_.clear();
   pathAhead_.clear();

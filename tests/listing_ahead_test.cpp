@@ -101,6 +101,7 @@ TEST_F(ListingAheadRun, ListingThreadsPrintWhatTheWalkAlonePrints) {
       {"C:\\*\\", "/fp", "/xl2?\\"},
       {"C:\\A2\\*.dat", "/d-", "/fp"},
       {"C:\\*.*", "/$needle", "/fp"},
+      {"C:\\*.*", "/$needle", "/1", "/fp"},
       {"C:\\*.*", "/1", "/fp"},
       {"C:\\*.*", "/1r", "/fp"},
   };
