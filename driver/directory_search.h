@@ -18,6 +18,13 @@
 // be offered to the workers before the walk gets there; entering such a
 // directory takes that listing instead of reading it again. Once the walk
 // goes anywhere else, every listing read ahead is dropped.
+//
+// With listing threads (setListingThreads), a recursive walk also has a
+// ListingPool read the directories it will enter next on helper threads, in
+// the order the walk comes to them, so that a cold disk has several reads
+// waiting at once; the walk takes each listing read ahead instead of reading
+// it, and drops what lies below a directory it leaves. What it reports is
+// the same as without.
 #pragma once
 
 #include <cstdint>
