@@ -1,6 +1,7 @@
 #include "driver/directory_search.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "archive/archive_reader.h"
@@ -110,14 +111,9 @@ bool DirectorySearch::searchTree(std::string_view path) {
                !flags_.onlyHiddenDirectories && !flags_.onlyArchives &&
                !flags_.directoriesMode && !flags_.acceptAll;
   pool_.reset();
-  if (listingThreads_ > 1 && flags_.recursive) {
-    pool_ = std::make_unique<platform::ListingPool>(
-        listingThreads_, [searchHidden = flags_.searchHiddenDirectories, pruned = pruned_](
-                             const platform::DirectoryListing& listing, platform::DirEntry& entry) {
-          return descendableEntry(listing, entry, searchHidden, pruned);
-        });
-    if (!pool_->running()) pool_.reset();
-  }
+  slowReads_ = windowReads_ = 0;
+  poolWaiting_ = listingThreads_ > 1 && flags_.recursive;
+  if (poolWaiting_ && alwaysListAhead_) startPool();
   stack_.emplace_back();
   Frame& first = stack_.back();
   first.serial = nextSerial_++;
@@ -128,6 +124,7 @@ bool DirectorySearch::searchTree(std::string_view path) {
     return false;
   }
   if (readable && pool_) first.node = pool_->adopt(nullptr, 0, first.listing, hostPath_);
+  // hostPath_ is the start directory's until the walk goes below it.
   first.programLength = programPath_.size();
   first.hostLength = hostPath_.size();
   if (!readable) reportUnreadable();
@@ -179,6 +176,31 @@ bool DirectorySearch::descendable(const platform::DirectoryListing& listing,
   return descendableEntry(listing, entry, flags_.searchHiddenDirectories, pruned_);
 }
 
+void DirectorySearch::startPool() {
+  poolWaiting_ = false;
+  pool_ = std::make_unique<platform::ListingPool>(
+      listingThreads_, [searchHidden = flags_.searchHiddenDirectories, pruned = pruned_](
+                           const platform::DirectoryListing& listing, platform::DirEntry& entry) {
+        return descendableEntry(listing, entry, searchHidden, pruned);
+      });
+  if (!pool_->running()) {
+    pool_.reset();
+    return;
+  }
+  // The directories the walk is in, from where it is in each; those whose
+  // descriptors it released are not read below. Not where directories are
+  // listed ahead already: only what the walk reads from now on is given.
+  if (!upcoming_.empty()) return;
+  platform::ListingPool::Node* parent = nullptr;
+  for (std::size_t depth = 0; depth < stack_.size(); ++depth) {
+    Frame& frame = stack_[depth];
+    const std::size_t index = depth > 0 ? stack_[depth - 1].nextEntry - 1 : 0;
+    frame.node = pool_->adopt(parent, index, frame.listing,
+                              hostPath_.substr(0, frame.hostLength), frame.nextEntry);
+    parent = frame.node;
+  }
+}
+
 bool DirectorySearch::openSubdirectory(platform::DirectoryListing& parent,
                                        platform::ListingPool::Node* parentNode, std::size_t index,
                                        std::string_view name, const std::string& hostPath,
@@ -186,8 +208,25 @@ bool DirectorySearch::openSubdirectory(platform::DirectoryListing& parent,
                                        platform::ListingPool::Node*& node) {
   node = pool_ ? pool_->take(parentNode, index, out) : nullptr;
   if (node != nullptr) return true;
+  if (!poolWaiting_) {
+    const bool readable = out.openChild(parent, name, hostPath);
+    if (readable && pool_) node = pool_->adopt(parentNode, index, out, hostPath);
+    return readable;
+  }
+  // Directories that take long to read are on a disk the walk waits for:
+  // once half of sixteen reads in a row were slow, helpers read ahead. A
+  // walk through cached directories is faster on its own thread, and a
+  // slow read now and then is the machine being busy.
+  constexpr auto kSlowRead = std::chrono::microseconds(100);
+  constexpr unsigned kWindow = 16;
+  const auto begun = std::chrono::steady_clock::now();
   const bool readable = out.openChild(parent, name, hostPath);
-  if (readable && pool_) node = pool_->adopt(parentNode, index, out, hostPath);
+  if (std::chrono::steady_clock::now() - begun > kSlowRead && ++slowReads_ >= kWindow / 2) {
+    startPool();
+    if (readable && pool_) node = pool_->adopt(nullptr, index, out, hostPath);
+  } else if (++windowReads_ == kWindow) {
+    windowReads_ = slowReads_ = 0;
+  }
   return readable;
 }
 

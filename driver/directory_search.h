@@ -101,8 +101,13 @@ class DirectorySearch {
   // where their type needs it.
   void setListingDetails(bool needed) { listingDetails_ = needed; }
   // Helper threads that read directories ahead of a recursive walk (0: the
-  // walk lists by itself). What the walk reports is the same either way.
-  void setListingThreads(unsigned threads) { listingThreads_ = threads; }
+  // walk lists by itself), from the start when always, else once reading
+  // directories is seen to wait for the disk. What the walk reports is the
+  // same either way.
+  void setListingThreads(unsigned threads, bool always = false) {
+    listingThreads_ = threads;
+    alwaysListAhead_ = always;
+  }
 
   // The start directory of the last searchTree as a normalized program
   // path, spelt as the host spells it where it exists.
@@ -157,6 +162,8 @@ class DirectorySearch {
   bool descendable(const platform::DirectoryListing& listing, platform::DirEntry& entry) const;
   bool listedFile(const platform::DirectoryListing& listing, const platform::DirEntry& entry,
                   bool matchAll) const;
+  // Starts the helpers, giving them the directories the walk is in.
+  void startPool();
   // Reads subdirectory index of parent (named name, at hostPath) into out,
   // or takes it from the pool when it was read ahead; node is its node.
   bool openSubdirectory(platform::DirectoryListing& parent, platform::ListingPool::Node* parentNode,
@@ -213,8 +220,13 @@ class DirectorySearch {
   const WalkOptions options_;
   bool listingDetails_ = false;
   unsigned listingThreads_ = 0;
-  // Reads ahead during one searchTree, when listingThreads_ asks for it.
+  bool alwaysListAhead_ = false;
+  // Reads ahead during one searchTree, when listingThreads_ asks for it;
+  // until then, poolWaiting_ and the slow reads counted.
   std::unique_ptr<platform::ListingPool> pool_;
+  bool poolWaiting_ = false;
+  unsigned slowReads_ = 0;
+  unsigned windowReads_ = 0;
   // Set by the receiver's answers and by steer(); reset as the walk moves on.
   bool stop_ = false;
   bool skipFiles_ = false;

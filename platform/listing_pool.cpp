@@ -47,9 +47,9 @@ int duplicate(int fd) {
 // Names the subdirectories of listing that the walk may enter, and keeps a
 // descriptor to open them through; none when that cannot be had.
 void nameSubdirectories(ListingPool::Node& node, DirectoryListing& listing,
-                        const ListingPool::Descendable& descendable) {
+                        const ListingPool::Descendable& descendable, std::size_t from = 0) {
   std::vector<DirEntry>& entries = listing.entries();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = from; i < entries.size(); ++i) {
     if (!descendable(listing, entries[i])) continue;
     node.subdirs.emplace_back(i, node.names.size());
     node.names.append(listing.name(entries[i]));
@@ -104,8 +104,9 @@ unsigned ListingPool::threadCount(const std::optional<std::string>& setting) {
   return value <= 1 ? 0 : std::min(value, kMost);
 }
 
-ListingPool::Node* ListingPool::adopt(Node* parent, std::size_t index, const DirectoryListing& listing,
-                                      std::string_view hostPath) {
+ListingPool::Node* ListingPool::adopt(Node* parent, std::size_t index,
+                                      const DirectoryListing& listing, std::string_view hostPath,
+                                      std::size_t from) {
   if (!running() || listing.fd() < 0) return nullptr;
   auto* node = new Node;
   node->index = index;
@@ -113,7 +114,7 @@ ListingPool::Node* ListingPool::adopt(Node* parent, std::size_t index, const Dir
   node->hostPath = hostPath;
   // The walk's own listing, read on the walk's thread: the rule may fill
   // details of its entries, which no helper sees.
-  nameSubdirectories(*node, const_cast<DirectoryListing&>(listing), descendable_);
+  nameSubdirectories(*node, const_cast<DirectoryListing&>(listing), descendable_, from);
   std::lock_guard<std::mutex> lock(mutex_);
   live_.insert(node);
   node->parent = parent;

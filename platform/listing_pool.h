@@ -54,9 +54,10 @@ class ListingPool {
 
   // Registers a listing the walk read itself, the subdirectory index of
   // parent's listing (parent null for a start directory), at hostPath;
-  // its subdirectories are read ahead. Null when it is not open.
+  // its subdirectories from entry from on are read ahead. Null when it is
+  // not open.
   Node* adopt(Node* parent, std::size_t index, const DirectoryListing& listing,
-              std::string_view hostPath);
+              std::string_view hostPath, std::size_t from = 0);
   // Moves the listing of parent's subdirectory index into out when it was
   // read ahead, waiting for a read under way; the node returned stands for
   // it from then on. Null when it was not read ahead (or could not be: the
