@@ -168,12 +168,13 @@ void completePath(std::string_view word, std::vector<Candidate>& out) {
   if (!listing.open(host)) return;
   for (const platform::DirEntry& entry : listing.entries()) {
     if (!(entry.attributes & platform::kAttrDirectory)) continue;
-    if (entry.name == "." || entry.name == "..") continue;
-    if (!isCompletableName(entry.name)) continue;
+    const std::string_view name = listing.name(entry);
+    if (name == "." || name == "..") continue;
+    if (!isCompletableName(name)) continue;
     // Hidden directories only when their period is typed, as shells do.
-    if (entry.name[0] == '.' && (partial.empty() || partial[0] != '.')) continue;
-    if (!startsWithIgnoringCase(entry.name, partial)) continue;
-    out.push_back({directory + std::string(entry.name) + "\\", ""});
+    if (name[0] == '.' && (partial.empty() || partial[0] != '.')) continue;
+    if (!startsWithIgnoringCase(name, partial)) continue;
+    out.push_back({directory + std::string(name) + "\\", ""});
   }
 }
 

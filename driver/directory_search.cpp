@@ -1,6 +1,7 @@
 #include "driver/directory_search.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "archive/archive_reader.h"
@@ -18,6 +19,28 @@ namespace {
 constexpr std::uint8_t kDirectoryAndHidden = platform::kAttrDirectory | platform::kAttrHidden;
 
 bool isMatchAllMask(const std::string& mask) { return mask == "*.*" || mask == "*"; }
+
+bool prunedName(const std::vector<WildString>& pruned, std::string_view name) {
+  return std::any_of(pruned.begin(), pruned.end(),
+                     [&](const WildString& pattern) { return matchFileName(pattern, name); });
+}
+
+// Whether the walk enters a subdirectory entry: the one rule for the walk and
+// for the threads that list ahead of it.
+bool descendableEntry(const platform::DirectoryListing& listing, platform::DirEntry& entry,
+                      bool searchHidden, const std::vector<WildString>& pruned) {
+  if (!(entry.attributes & platform::kAttrDirectory)) return false;
+  if (!platform::attributesWanted(entry.attributes, kDirectoryAndHidden)) return false;
+  if (entry.noDescend) return false;
+  if (prunedName(pruned, listing.name(entry))) return false;
+  if (!searchHidden) {
+    // Without hidden directories only plain directories are entered, so
+    // a read-only one is skipped too; that needs the entry's mode.
+    listing.fillDetails(entry);
+    if (entry.attributes != platform::kAttrDirectory) return false;
+  }
+  return true;
+}
 
 // Directory descriptors the walk keeps open at most; deeper than this the
 // ancestors' are released and got back on the way up.
@@ -87,14 +110,21 @@ bool DirectorySearch::searchTree(std::string_view path) {
                !criteria_.directoryMaskEnabled() &&
                !flags_.onlyHiddenDirectories && !flags_.onlyArchives &&
                !flags_.directoriesMode && !flags_.acceptAll;
+  pool_.reset();
+  slowReads_ = windowReads_ = 0;
+  poolWaiting_ = listingThreads_ > 1 && flags_.recursive;
+  if (poolWaiting_ && alwaysListAhead_) startPool();
   stack_.emplace_back();
   Frame& first = stack_.back();
   first.serial = nextSerial_++;
-  const bool readable = first.listing.open(hostPath_, listingDetails_);
+  const bool readable = first.listing.open(hostPath_);
   if (!readable && !platform::isDirectory(hostPath_)) {
     stack_.clear();
+    pool_.reset();
     return false;
   }
+  if (readable && pool_) first.node = pool_->adopt(nullptr, 0, first.listing, hostPath_);
+  // hostPath_ is the start directory's until the walk goes below it.
   first.programLength = programPath_.size();
   first.hostLength = hostPath_.size();
   if (!readable) reportUnreadable();
@@ -104,6 +134,7 @@ bool DirectorySearch::searchTree(std::string_view path) {
     if (stop_ || !descendNext(maskText)) leave();
   }
   dropUpcoming();
+  pool_.reset();
   return true;
 }
 
@@ -142,17 +173,61 @@ bool DirectorySearch::inHiddenDirectory() const {
 
 bool DirectorySearch::descendable(const platform::DirectoryListing& listing,
                                   platform::DirEntry& entry) const {
-  if (!(entry.attributes & platform::kAttrDirectory)) return false;
-  if (!platform::attributesWanted(entry.attributes, kDirectoryAndHidden)) return false;
-  if (entry.noDescend) return false;
-  if (isPruned(entry)) return false;
-  if (!flags_.searchHiddenDirectories) {
-    // Without hidden directories only plain directories are entered, so
-    // a read-only one is skipped too; that needs the entry's mode.
-    listing.fillDetails(entry);
-    if (entry.attributes != platform::kAttrDirectory) return false;
+  return descendableEntry(listing, entry, flags_.searchHiddenDirectories, pruned_);
+}
+
+void DirectorySearch::startPool() {
+  poolWaiting_ = false;
+  pool_ = std::make_unique<platform::ListingPool>(
+      listingThreads_, [searchHidden = flags_.searchHiddenDirectories, pruned = pruned_](
+                           const platform::DirectoryListing& listing, platform::DirEntry& entry) {
+        return descendableEntry(listing, entry, searchHidden, pruned);
+      });
+  if (!pool_->running()) {
+    pool_.reset();
+    return;
   }
-  return true;
+  // The directories the walk is in, from where it is in each; those whose
+  // descriptors it released are not read below. Not where directories are
+  // listed ahead already: only what the walk reads from now on is given.
+  if (!upcoming_.empty()) return;
+  platform::ListingPool::Node* parent = nullptr;
+  for (std::size_t depth = 0; depth < stack_.size(); ++depth) {
+    Frame& frame = stack_[depth];
+    const std::size_t index = depth > 0 ? stack_[depth - 1].nextEntry - 1 : 0;
+    frame.node = pool_->adopt(parent, index, frame.listing,
+                              hostPath_.substr(0, frame.hostLength), frame.nextEntry);
+    parent = frame.node;
+  }
+}
+
+bool DirectorySearch::openSubdirectory(platform::DirectoryListing& parent,
+                                       platform::ListingPool::Node* parentNode, std::size_t index,
+                                       std::string_view name, const std::string& hostPath,
+                                       platform::DirectoryListing& out,
+                                       platform::ListingPool::Node*& node) {
+  node = pool_ ? pool_->take(parentNode, index, out) : nullptr;
+  if (node != nullptr) return true;
+  if (!poolWaiting_) {
+    const bool readable = out.openChild(parent, name, hostPath);
+    if (readable && pool_) node = pool_->adopt(parentNode, index, out, hostPath);
+    return readable;
+  }
+  // Directories that take long to read are on a disk the walk waits for:
+  // once half of sixteen reads in a row were slow, helpers read ahead. A
+  // walk through cached directories is faster on its own thread, and a
+  // slow read now and then is the machine being busy.
+  constexpr auto kSlowRead = std::chrono::microseconds(100);
+  constexpr unsigned kWindow = 16;
+  const auto begun = std::chrono::steady_clock::now();
+  const bool readable = out.openChild(parent, name, hostPath);
+  if (std::chrono::steady_clock::now() - begun > kSlowRead && ++slowReads_ >= kWindow / 2) {
+    startPool();
+    if (readable && pool_) node = pool_->adopt(nullptr, index, out, hostPath);
+  } else if (++windowReads_ == kWindow) {
+    windowReads_ = slowReads_ = 0;
+  }
+  return readable;
 }
 
 bool DirectorySearch::descendNext(const std::string& mask) {
@@ -165,11 +240,12 @@ bool DirectorySearch::descendNext(const std::string& mask) {
     platform::DirEntry& entry = entries[index];
     if (!descendable(listing, entry)) continue;
     programPath_.resize(frame->programLength);
-    programPath_.append(entry.name);
+    const std::string_view name = listing.name(entry);
+    programPath_.append(name);
     programPath_ += '\\';
     hostPath_.resize(frame->hostLength);
     if (hostPath_ != "/") hostPath_ += '/';
-    hostPath_.append(entry.name);
+    hostPath_.append(name);
 
     Frame child;
     if (!upcoming_.empty() && upcoming_.front().depth == stack_.size() &&
@@ -180,10 +256,12 @@ bool DirectorySearch::descendNext(const std::string& mask) {
       child.listing = std::move(next.listing);
       child.serial = next.serial;
       child.nextOffer = next.nextOffer;
+      child.node = next.node;
       upcoming_.pop_front();
     } else {
       dropUpcoming();
-      const bool readable = child.listing.openChild(listing, entry.name, hostPath_);
+      const bool readable = openSubdirectory(listing, frame->node, index, name, hostPath_,
+                                             child.listing, child.node);
       child.serial = nextSerial_++;
       if (!readable) reportUnreadable();
     }
@@ -193,8 +271,11 @@ bool DirectorySearch::descendNext(const std::string& mask) {
     // Only the deepest directories keep their descriptors; the current one
     // and its parent always do.
     if (stack_.size() - firstOpen_ > kOpenDirectoryLimit &&
-        stack_[firstOpen_].listing.releaseDescriptor())
+        stack_[firstOpen_].listing.releaseDescriptor()) {
+      // Nor is anything below it read ahead any more.
+      if (pool_) pool_->retire(stack_[firstOpen_].node);
       ++firstOpen_;
+    }
     enter(stack_.back(), mask);
     return true;
   }
@@ -213,13 +294,16 @@ void DirectorySearch::leave() {
     if (!parent.listing.reopenFromChild(stack_[top].listing)) parent.descend = false;
     firstOpen_ = top - 1;
   }
+  // Whatever was read ahead below this directory will not be entered now.
+  if (pool_) pool_->drop(stack_[top].node);
   stack_.pop_back();
   if (firstOpen_ > stack_.size()) firstOpen_ = stack_.size();
 }
 
-bool DirectorySearch::listedFile(const platform::DirEntry& entry, bool matchAll) const {
+bool DirectorySearch::listedFile(const platform::DirectoryListing& listing,
+                                 const platform::DirEntry& entry, bool matchAll) const {
   return entry.isRegular && platform::attributesWanted(entry.attributes, options_.fileAttributes) &&
-         (matchAll || matchFileName(maskPattern_, entry.name));
+         (matchAll || matchFileName(maskPattern_, listing.name(entry)));
 }
 
 void DirectorySearch::listingPass(Frame& frame, const std::string& mask, bool listDirectories) {
@@ -234,30 +318,34 @@ void DirectorySearch::listingPass(Frame& frame, const std::string& mask, bool li
   auto listed = [&](const platform::DirEntry& entry) {
     if (!platform::attributesWanted(entry.attributes, wanted)) return false;
     if (listDirectories && !(entry.attributes & platform::kAttrDirectory)) return false;
-    if (listDirectories && isPruned(entry)) return false;
-    return matchAll || matchFileName(maskPattern_, entry.name);
+    if (listDirectories && isPruned(listing, entry)) return false;
+    return matchAll || matchFileName(maskPattern_, listing.name(entry));
   };
   // Only regular files are scanned ahead; anything else (links included)
   // is opened, if at all, when it is judged.
   ScanAhead* ahead = !acceptAll && !listDirectories && listing.fd() >= 0 ? criteria_.scanAhead()
                                                                           : nullptr;
-  const std::vector<platform::DirEntry>& entries = listing.entries();
+  std::vector<platform::DirEntry>& entries = listing.entries();
   // The workers get going before the first entry is judged, even in a
   // directory with nothing to judge.
   if (ahead != nullptr) offerAhead(frame, 0, matchAll);
   for (std::size_t index = 0; index < entries.size(); ++index) {
-    const platform::DirEntry& entry = entries[index];
+    platform::DirEntry& entry = entries[index];
     if (!listed(entry)) continue;
     if (ahead != nullptr) {
       offerAhead(frame, index, matchAll);
       ahead->select(frame.serial, index);
     }
+    // Size, date, time and the read-only bit are read for the entry in
+    // hand, and only when the run shows or tests them.
+    const platform::EntryDetails details =
+        listingDetails_ ? listing.details(entry) : platform::EntryDetails{};
     item_.attributes = entry.attributes;
-    item_.time = entry.time;
-    item_.date = entry.date;
-    item_.size = entry.size;
+    item_.time = details.time;
+    item_.date = details.date;
+    item_.size = details.size;
     item_.knownRegular = entry.isRegular;
-    item_.name.assign(entry.name);
+    item_.name.assign(listing.name(entry));
     bool passes = acceptAll || criteria_.testItem(item_);
     if (ahead != nullptr) ahead->release();
     steer(passes ? receiver_.onFound(item_) : receiver_.onEvent(WalkEvent::kRejected, item_));
@@ -272,8 +360,8 @@ void DirectorySearch::offerFiles(std::uint64_t serial, const platform::Directory
   if (listing.fd() < 0) nextOffer = entries.size();
   for (; nextOffer < entries.size() && ahead.wantsMore(); ++nextOffer) {
     const platform::DirEntry& entry = entries[nextOffer];
-    if (listedFile(entry, matchAll))
-      ahead.offer(serial, listing.fd(), nextOffer, entry.name, true);
+    if (listedFile(listing, entry, matchAll))
+      ahead.offer(serial, listing.fd(), nextOffer, listing.name(entry), true);
   }
 }
 
@@ -291,13 +379,18 @@ void DirectorySearch::offerAhead(Frame& frame, std::size_t entry, bool matchAll)
                matchAll);
 }
 
-platform::DirectoryListing* DirectorySearch::listingOf(const Cursor& cursor) {
+platform::DirectoryListing* DirectorySearch::listingOf(const Cursor& cursor,
+                                                       platform::ListingPool::Node*& node) {
   if (!upcoming_.empty() && cursor.serial >= upcoming_.front().serial) {
     const std::size_t k = cursor.serial - upcoming_.front().serial;
-    return k < upcoming_.size() ? &upcoming_[k].listing : nullptr;
+    if (k >= upcoming_.size()) return nullptr;
+    node = upcoming_[k].node;
+    return &upcoming_[k].listing;
   }
-  if (cursor.depth < stack_.size() && stack_[cursor.depth].serial == cursor.serial)
+  if (cursor.depth < stack_.size() && stack_[cursor.depth].serial == cursor.serial) {
+    node = stack_[cursor.depth].node;
     return &stack_[cursor.depth].listing;
+  }
   return nullptr;
 }
 
@@ -319,7 +412,8 @@ bool DirectorySearch::listNextAhead() {
   }
   while (!pathAhead_.empty()) {
     Cursor& cursor = pathAhead_.back();
-    platform::DirectoryListing* listing = listingOf(cursor);
+    platform::ListingPool::Node* node = nullptr;
+    platform::DirectoryListing* listing = listingOf(cursor, node);
     // A directory whose descriptor was released is looked at again only
     // when the walk gets back to it.
     if (listing == nullptr || listing->fd() < 0) return false;
@@ -335,8 +429,10 @@ bool DirectorySearch::listNextAhead() {
         next.hostPath = hostPath_.substr(0, stack_[cursor.depth].hostLength);
       }
       if (next.hostPath != "/") next.hostPath += '/';
-      next.hostPath.append(entry.name);
-      if (!next.listing.openChild(*listing, entry.name, next.hostPath)) {
+      const std::string_view name = listing->name(entry);
+      next.hostPath.append(name);
+      if (!openSubdirectory(*listing, node, index, name, next.hostPath, next.listing,
+                            next.node)) {
         // Not kept: the walk opens it itself when it gets there, so a
         // directory that cannot be read now (no descriptor left, say)
         // reads as it would without listing ahead.
@@ -360,6 +456,12 @@ bool DirectorySearch::listNextAhead() {
 void DirectorySearch::dropUpcoming() {
   ScanAhead* ahead = criteria_.scanAhead();
   if (ahead != nullptr && !upcoming_.empty()) ahead->cancelAll();
+  // Latest first: a directory listed ahead may lie below an earlier one,
+  // and dropping that drops it too.
+  if (pool_) {
+    for (auto next = upcoming_.rbegin(); next != upcoming_.rend(); ++next)
+      pool_->drop(next->node);
+  }
   upcoming_.clear();
   pathAhead_.clear();
   blockedAhead_ = false;
@@ -371,10 +473,9 @@ void DirectorySearch::reportUnreadable() {
   steer(receiver_.onEvent(WalkEvent::kUnreadable, item_));
 }
 
-bool DirectorySearch::isPruned(const platform::DirEntry& entry) const {
-  return std::any_of(pruned_.begin(), pruned_.end(), [&](const WildString& pattern) {
-    return matchFileName(pattern, entry.name);
-  });
+bool DirectorySearch::isPruned(const platform::DirectoryListing& listing,
+                               const platform::DirEntry& entry) const {
+  return prunedName(pruned_, listing.name(entry));
 }
 
 void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
@@ -390,15 +491,16 @@ void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
   item_.container = reader_.get();
   for (platform::DirEntry& entry : entries) {
     if (stop_) break;
-    if (!isFile(entry) || !reader_->extensionListed(entry.name)) continue;
+    const std::string_view name = listing.name(entry);
+    if (!isFile(entry) || !reader_->extensionListed(name)) continue;
     // The probes and the summary need the archive file's size.
-    if (!entry.hasDetails) listing.fillDetails(entry);
+    const platform::EntryDetails details = listing.details(entry);
     reader_->setCandidate(
-        ArchiveCandidate{std::string(entry.name), entry.size, entry.date, entry.time,
+        ArchiveCandidate{std::string(name), details.size, details.date, details.time,
                          entry.attributes});
     if (!reader_->detectType()) continue;
     skipArchive_ = false;
-    item_.archiveName = entry.name;
+    item_.archiveName = name;
     item_.knownRegular = false;
     steer(receiver_.onEvent(WalkEvent::kArchive, item_));
     if (!reader_->open()) continue;

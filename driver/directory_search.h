@@ -18,6 +18,13 @@
 // be offered to the workers before the walk gets there; entering such a
 // directory takes that listing instead of reading it again. Once the walk
 // goes anywhere else, every listing read ahead is dropped.
+//
+// With listing threads (setListingThreads), a recursive walk also has a
+// ListingPool read the directories it will enter next on helper threads, in
+// the order the walk comes to them, so that a cold disk has several reads
+// waiting at once; the walk takes each listing read ahead instead of reading
+// it, and drops what lies below a directory it leaves. What it reports is
+// the same as without.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +38,7 @@
 #include "filters/wild_string.h"
 
 #include "platform/dir_listing.h"
+#include "platform/listing_pool.h"
 class ArchiveReader;
 class ScanAhead;
 class SearchCriteria;
@@ -92,6 +100,14 @@ class DirectorySearch {
   // bit (decided once the options are known); else entries are stat'ed only
   // where their type needs it.
   void setListingDetails(bool needed) { listingDetails_ = needed; }
+  // Helper threads that read directories ahead of a recursive walk (0: the
+  // walk lists by itself), from the start when always, else once reading
+  // directories is seen to wait for the disk. What the walk reports is the
+  // same either way.
+  void setListingThreads(unsigned threads, bool always = false) {
+    listingThreads_ = threads;
+    alwaysListAhead_ = always;
+  }
 
   // The start directory of the last searchTree as a normalized program
   // path, spelt as the host spells it where it exists.
@@ -110,6 +126,8 @@ class DirectorySearch {
     // nextOffer that were offered to scanAhead.
     std::uint64_t serial = 0;
     std::size_t nextOffer = 0;
+    // The listing's place in the pool's tree (null without a pool).
+    platform::ListingPool::Node* node = nullptr;
   };
   // A directory listed ahead: the one the walk will enter next after those
   // before it, unless it stops or skips.
@@ -121,6 +139,7 @@ class DirectorySearch {
     std::size_t parentEntry = 0;
     std::string hostPath;
     std::size_t nextOffer = 0;
+    platform::ListingPool::Node* node = nullptr;
   };
   // How far listing ahead has looked through one directory on the path to
   // the last directory listed ahead.
@@ -141,7 +160,15 @@ class DirectorySearch {
   void listingPass(Frame& frame, const std::string& mask, bool listDirectories);
   // Whether the walk enters this subdirectory entry of listing.
   bool descendable(const platform::DirectoryListing& listing, platform::DirEntry& entry) const;
-  bool listedFile(const platform::DirEntry& entry, bool matchAll) const;
+  bool listedFile(const platform::DirectoryListing& listing, const platform::DirEntry& entry,
+                  bool matchAll) const;
+  // Starts the helpers, giving them the directories the walk is in.
+  void startPool();
+  // Reads subdirectory index of parent (named name, at hostPath) into out,
+  // or takes it from the pool when it was read ahead; node is its node.
+  bool openSubdirectory(platform::DirectoryListing& parent, platform::ListingPool::Node* parentNode,
+                        std::size_t index, std::string_view name, const std::string& hostPath,
+                        platform::DirectoryListing& out, platform::ListingPool::Node*& node);
   // Offers files to the criteria's ScanAhead until its window is full: those of frame from
   // entry on, then those of the directories listed ahead, listing more
   // when allowed.
@@ -151,13 +178,13 @@ class DirectorySearch {
   // Lists the directory the walk will enter after the last one listed ahead;
   // false when there is none (or it cannot be known).
   bool listNextAhead();
-  platform::DirectoryListing* listingOf(const Cursor& cursor);
+  platform::DirectoryListing* listingOf(const Cursor& cursor, platform::ListingPool::Node*& node);
   // Drops every listing read ahead, and their scans.
   void dropUpcoming();
   void archivePass(platform::DirectoryListing& listing);
   bool inHiddenDirectory() const;
   // A directory the run leaves out with all below it (/x...\).
-  bool isPruned(const platform::DirEntry& entry) const;
+  bool isPruned(const platform::DirectoryListing& listing, const platform::DirEntry& entry) const;
   // Tells the receiver that the directory at the current paths could not
   // be read.
   void reportUnreadable();
@@ -192,6 +219,14 @@ class DirectorySearch {
 
   const WalkOptions options_;
   bool listingDetails_ = false;
+  unsigned listingThreads_ = 0;
+  bool alwaysListAhead_ = false;
+  // Reads ahead during one searchTree, when listingThreads_ asks for it;
+  // until then, poolWaiting_ and the slow reads counted.
+  std::unique_ptr<platform::ListingPool> pool_;
+  bool poolWaiting_ = false;
+  unsigned slowReads_ = 0;
+  unsigned windowReads_ = 0;
   // Set by the receiver's answers and by steer(); reset as the walk moves on.
   bool stop_ = false;
   bool skipFiles_ = false;

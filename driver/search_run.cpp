@@ -1,6 +1,7 @@
 // The run of a search: from the parsed name argument to the start directory,
 // directory mask and drive list; the walk of each drive; the handling of
 // every event and found item; and the final actions.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,10 +32,22 @@
 #include "platform/drive_types.h"
 #include "platform/drives.h"
 #include "platform/environment.h"
+#include "platform/listing_pool.h"
 #include "platform/terminal.h"
 #include "platform/text_file.h"
 
 namespace {
+
+// Directories are read ahead on helper threads, but not for a run that
+// executes commands: a command may change a directory before the walk
+// enters it. Set by QRYLISTERS, they read ahead from the start; else once
+// the walk is seen to wait for the disk.
+void setListingThreads(DirectorySearch& search, const Settings& settings) {
+  const std::optional<std::string> setting = platform::getEnv("QRYLISTERS");
+  search.setListingThreads(
+      settings.executeCommands ? 0 : platform::ListingPool::threadCount(setting),
+      setting.has_value());
+}
 
 // The index of the colon that ends the drive part: the last colon with no
 // backslash before it; npos when there is none.
@@ -127,6 +140,7 @@ void Application::run() {
 
   if (arguments_.hostDirectoriesMarked() && !arguments_.hostDirectories().empty()) {
     search_.setListingDetails(listingNeedsDetails());
+    setListingThreads(search_, settings_);
     startScanAhead();
     hostDirectoryLoop();
     stopScanAhead();
@@ -135,6 +149,7 @@ void Application::run() {
     std::string startPath;
     prepareStart(driveSpec, startPath);
     search_.setListingDetails(listingNeedsDetails());
+    setListingThreads(search_, settings_);
     DriveSelection selection =
         selectDrives(driveSpec, startPath, recursiveAtStart, settings_, state.coveredDrives);
     if (workingDirectoryLost(selection.driveList, startPath)) {

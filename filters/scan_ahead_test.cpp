@@ -77,7 +77,8 @@ class ScanAheadTest : public ::testing::Test {
     tree.file("d/g3.dat", big);
     tree.dir("d/h.dir");
     ASSERT_TRUE(listing.open(tree.path("d")));
-    for (const platform::DirEntry& e : listing.entries()) names.push_back(std::string(e.name));
+    for (const platform::DirEntry& e : listing.entries())
+      names.push_back(std::string(listing.name(e)));
   }
 
   // Each entry judged in order, as the walk does; with ahead, the scans

@@ -1,5 +1,6 @@
 #include "output/found_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -241,6 +242,15 @@ bool isHostText(char c) {
 // (displayName); in the comma layout an embedded double quote is doubled,
 // so a CSV reader gets the name back whole.
 void cleanHostText(std::string& out, std::size_t start, bool comma) {
+  // Nearly every name needs nothing of this: the field is rebuilt only when
+  // it holds a byte that may change.
+  const bool clean = std::none_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                                  [comma](char ch) {
+                                    const auto c = static_cast<unsigned char>(ch);
+                                    return c < 0x20 || c == 0x7F || c == 0xC2 ||
+                                           (comma && c == '"');
+                                  });
+  if (clean) return;
   const std::string field = displayName(std::string_view(out).substr(start));
   out.resize(start);
   for (char c : field) {

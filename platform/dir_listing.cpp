@@ -85,9 +85,7 @@ DirectoryListing::DirectoryListing(DirectoryListing&& other) noexcept
       inode_(other.inode_),
       hostPath_(std::move(other.hostPath_)),
       checkPseudoMounts_(other.checkPseudoMounts_),
-      withDetails_(other.withDetails_),
       names_(std::move(other.names_)),
-      raw_(std::move(other.raw_)),
       entries_(std::move(other.entries_)) {}
 
 DirectoryListing& DirectoryListing::operator=(DirectoryListing&& other) noexcept {
@@ -98,11 +96,7 @@ DirectoryListing& DirectoryListing::operator=(DirectoryListing&& other) noexcept
     inode_ = other.inode_;
     hostPath_ = std::move(other.hostPath_);
     checkPseudoMounts_ = other.checkPseudoMounts_;
-    withDetails_ = other.withDetails_;
-    // Moving a vector keeps its heap block, so the names stay where the
-    // entries point.
     names_ = std::move(other.names_);
-    raw_ = std::move(other.raw_);
     entries_ = std::move(other.entries_);
   }
   return *this;
@@ -114,17 +108,14 @@ void DirectoryListing::reset() {
   device_ = inode_ = 0;
   hostPath_.clear();
   checkPseudoMounts_ = false;
-  withDetails_ = false;
   names_.clear();
-  raw_.clear();
   entries_.clear();
 }
 
 void DirectoryListing::close() { reset(); }
 
-bool DirectoryListing::open(const std::string& hostPath, bool withDetails) {
+bool DirectoryListing::open(const std::string& hostPath) {
   reset();
-  withDetails_ = withDetails;
   fd_ = openDirectoryAt(AT_FDCWD, hostPath.c_str(), 0);
   if (fd_ < 0) return false;
   hostPath_ = withoutTrailingSlash(hostPath);
@@ -137,11 +128,13 @@ bool DirectoryListing::open(const std::string& hostPath, bool withDetails) {
 
 bool DirectoryListing::openChild(const DirectoryListing& parent, std::string_view name,
                                  std::string_view hostPath) {
+  return openChildAt(parent.fd(), name, hostPath);
+}
+
+bool DirectoryListing::openChildAt(int parentFd, std::string_view name,
+                                   std::string_view hostPath) {
   std::string child(name);
-  int parentFd = parent.fd();
-  const bool withDetails = parent.withDetails_;
   reset();
-  withDetails_ = withDetails;
   if (parentFd < 0) return false;
   fd_ = openDirectoryAt(parentFd, child.c_str(), O_NOFOLLOW);
   if (fd_ < 0) return false;
@@ -185,6 +178,7 @@ std::string DirectoryListing::childPath(std::string_view name) const {
 
 bool DirectoryListing::read() {
   static thread_local std::vector<char> buffer(kReadBufferSize);
+  bool sized = false;
   for (;;) {
     long n;
     do {
@@ -196,6 +190,17 @@ bool DirectoryListing::read() {
     }
     // getdents64 signals the end only by a later call that returns zero.
     if (n == 0) break;
+    if (!sized && static_cast<std::size_t>(n) > kReadBufferSize / 2) {
+      // A large directory: room for all of it at once, from its size on
+      // disk, so that growing the arrays never holds two copies of them.
+      sized = true;
+      struct stat st;
+      if (::fstat(fd_, &st) == 0 && st.st_size > 0) {
+        const auto bytes = static_cast<std::size_t>(st.st_size);
+        names_.reserve(bytes);
+        entries_.reserve(bytes / 16);
+      }
+    }
     for (long pos = 0; pos < n;) {
       const char* record = buffer.data() + pos;
       unsigned short reclen;
@@ -207,37 +212,63 @@ bool DirectoryListing::read() {
         continue;
       // A name holding a backslash cannot be written as a program path.
       if (std::memchr(name, '\\', length) != nullptr) continue;
-      raw_.push_back({static_cast<std::uint32_t>(names_.size()),
-                      static_cast<std::uint32_t>(length),
-                      static_cast<std::uint8_t>(record[kTypeOffset])});
+      DirEntry entry;
+      entry.nameAt = static_cast<std::uint32_t>(names_.size());
+      entry.nameLength = static_cast<std::uint8_t>(std::min<std::size_t>(length, DirEntry::kLongName));
+      // The type until the entry is described.
+      entry.attributes = static_cast<std::uint8_t>(record[kTypeOffset]);
+      entries_.push_back(entry);
       names_.insert(names_.end(), name, name + length + 1);
     }
   }
 
-  entries_.resize(raw_.size());
-  for (std::size_t i = 0; i < raw_.size(); ++i) {
-    DirEntry& entry = entries_[i];
-    entry = DirEntry{};
-    entry.name = std::string_view(names_.data() + raw_[i].offset, raw_[i].length);
-    describe(entry, raw_[i].type, withDetails_);
-  }
-  std::sort(entries_.begin(), entries_.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  for (DirEntry& entry : entries_) describe(entry, entry.attributes);
+  const char* names = names_.data();
+  std::sort(entries_.begin(), entries_.end(), [names](const DirEntry& a, const DirEntry& b) {
+    return std::strcmp(names + a.nameAt, names + b.nameAt) < 0;
+  });
   return true;
 }
 
 void DirectoryListing::fillDetails(DirEntry& entry) const {
-  if (entry.hasDetails || fd_ < 0) return;
-  describe(entry, DT_UNKNOWN, true);
+  if (!entry.examined) details(entry);
 }
 
-void DirectoryListing::describe(DirEntry& entry, std::uint8_t type, bool details) const {
-  std::uint8_t attributes = entry.name[0] == '.' ? kAttrHidden : 0;
+EntryDetails DirectoryListing::details(DirEntry& entry) const {
+  EntryDetails details;
+  if (fd_ < 0) return details;
+  const char* name = names_.data() + entry.nameAt;  // NUL-terminated in the arena
+  struct stat st;
+  if (!statAt(fd_, name, st, entry.isLink ? 0 : AT_SYMLINK_NOFOLLOW)) {
+    // A dangling link: size 0 with the link's own date. Anything else gone
+    // since the directory was read keeps what the directory said.
+    if (!entry.isLink || !statAt(fd_, name, st, AT_SYMLINK_NOFOLLOW)) st = {};
+    if (!entry.isLink) return details;
+    entry.examined = true;
+    const PackedStamp stamp = packTimestamp(st.st_mtime);
+    details.date = stamp.date;
+    details.time = stamp.time;
+    return details;
+  }
+  entry.examined = true;
+  if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= kAttrReadOnly;
+  details.size = (entry.attributes & kAttrDirectory) || S_ISDIR(st.st_mode)
+                     ? 0
+                     : static_cast<std::uint64_t>(st.st_size);
+  const PackedStamp stamp = packTimestamp(st.st_mtime);
+  details.date = stamp.date;
+  details.time = stamp.time;
+  return details;
+}
+
+void DirectoryListing::describe(DirEntry& entry, std::uint8_t type) const {
+  const char* name = names_.data() + entry.nameAt;  // NUL-terminated in the arena
+  std::uint8_t attributes = name[0] == '.' ? kAttrHidden : 0;
   bool isDirectory = false;
   bool isLink = type == DT_LNK;
   bool isRegular = false;
 
-  if (!details && type != DT_UNKNOWN && type != DT_LNK) {
+  if (type != DT_UNKNOWN && type != DT_LNK) {
     if (type == DT_DIR)
       isDirectory = true;
     else if (type != DT_REG)
@@ -245,9 +276,7 @@ void DirectoryListing::describe(DirEntry& entry, std::uint8_t type, bool details
     else
       isRegular = true;
   } else {
-    const char* name = entry.name.data();  // NUL-terminated in the arena
     struct stat st;
-    struct stat linkStat;
     bool known;
     if (isLink) {
       known = statAt(fd_, name, st, 0);
@@ -255,44 +284,19 @@ void DirectoryListing::describe(DirEntry& entry, std::uint8_t type, bool details
       known = statAt(fd_, name, st, AT_SYMLINK_NOFOLLOW);
       if (known && S_ISLNK(st.st_mode)) {
         isLink = true;
-        linkStat = st;
         known = statAt(fd_, name, st, 0);
       }
     }
     if (isLink && !known) {
-      // A dangling link: a system entry of size 0 with the link's own date.
+      // A dangling link: a system entry.
       attributes |= kAttrSystem;
-      if (details) {
-        entry.size = 0;
-        if (type == DT_LNK && !statAt(fd_, name, linkStat, AT_SYMLINK_NOFOLLOW))
-          linkStat = {};
-        PackedStamp stamp = packTimestamp(linkStat.st_mtime);
-        entry.date = stamp.date;
-        entry.time = stamp.time;
-        entry.hasDetails = true;
-      }
-    } else if (!known) {
-      // Gone or not examinable since the directory was read: keep what the
-      // directory itself said.
-      if (type == DT_DIR)
-        isDirectory = true;
-      else if (type != DT_REG && type != DT_UNKNOWN)
-        attributes |= kAttrSystem;
-    } else {
+    } else if (known) {
       if (S_ISDIR(st.st_mode))
         isDirectory = true;
       else if (!S_ISREG(st.st_mode))
         attributes |= kAttrSystem;
       else
         isRegular = !isLink;
-      if (details) {
-        if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
-        entry.size = isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
-        PackedStamp stamp = packTimestamp(st.st_mtime);
-        entry.date = stamp.date;
-        entry.time = stamp.time;
-        entry.hasDetails = true;
-      }
     }
   }
 
@@ -301,7 +305,7 @@ void DirectoryListing::describe(DirEntry& entry, std::uint8_t type, bool details
   entry.isLink = isLink;
   entry.isRegular = isRegular;
   entry.noDescend =
-      isLink || (isDirectory && checkPseudoMounts_ && isPseudoMountPoint(childPath(entry.name)));
+      isLink || (isDirectory && checkPseudoMounts_ && isPseudoMountPoint(childPath(name)));
 }
 
 }  // namespace platform

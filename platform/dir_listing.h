@@ -3,7 +3,8 @@
 // packed date and time and size the rest of the program works with. This is
 // the hot path of the walk: a directory is read with getdents64 into a large
 // buffer, all names go into one arena owned by the listing, and an entry is
-// stat'ed only when the run needs details or its type is unknown or a link.
+// stat'ed when it is read only when its type is unknown or a link; its
+// details are read when the run needs them for the entry in hand.
 //
 // The listing owns its directory descriptor while it is open, so a child can
 // be opened relative to it (openChild) and files in it can be opened by name
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,19 +26,27 @@
 
 namespace platform {
 
+// One entry, eight bytes, so that a directory of a million entries is
+// listed in little memory: the name lives in the listing's arena (see
+// DirectoryListing::name), and size, date and time are read only for the
+// entry in hand (DirectoryListing::details).
 struct DirEntry {
-  // The name as the host spells it. Points into the listing's arena and is
-  // followed there by a NUL byte; valid while the listing is neither reopened
-  // nor destroyed.
-  std::string_view name;
-  std::uint64_t size = 0;   // 0 for a directory, a dangling link, or without details
+  std::uint32_t nameAt = 0;      // where the name starts in the arena
+  std::uint8_t nameLength = 0;   // kLongName: longer, ended by its NUL
+  std::uint8_t attributes = 0;   // the read-only bit only once details were read
+  bool isLink : 1 = false;       // a symbolic link (the fields describe its target)
+  bool noDescend : 1 = false;    // a link, or the mount point of a pseudo file system
+  bool isRegular : 1 = false;    // known to be a regular file itself, not a link to one
+  bool examined : 1 = false;     // stat'ed for its read-only bit (fillDetails)
+
+  static constexpr std::uint8_t kLongName = 255;
+};
+
+// What details() reads for one entry.
+struct EntryDetails {
+  std::uint64_t size = 0;   // 0 for a directory, a dangling link, or when it cannot be read
   std::uint16_t date = 0;   // day | month << 5 | (year - 1980) << 9, local time
   std::uint16_t time = 0;   // seconds / 2 | minute << 5 | hour << 11
-  std::uint8_t attributes = 0;
-  bool isLink = false;      // a symbolic link (the fields describe its target)
-  bool noDescend = false;   // a link, or the mount point of a pseudo file system
-  bool hasDetails = false;  // size, date, time and the read-only bit are filled
-  bool isRegular = false;   // known to be a regular file itself, not a link to one
 };
 
 // An entry is wanted when each of its hidden, system and directory bits is
@@ -66,16 +76,17 @@ class DirectoryListing {
 
   // Reads the directory at hostPath (links followed). False, with no
   // entries, when it cannot be opened or read. Reopening reuses the buffers.
-  // withDetails: every entry gets its size, date, time and read-only bit;
-  // without, entries are typed from the directory itself and stat'ed only
-  // when that type is unknown or a link.
-  bool open(const std::string& hostPath, bool withDetails = false);
+  // Entries are typed from the directory itself and stat'ed only when that
+  // type is unknown or a link.
+  bool open(const std::string& hostPath);
   // Reads the subdirectory name of parent, relative to parent's descriptor,
-  // never through a symbolic link, with details when parent had them. hostPath is the child's host path, used
+  // never through a symbolic link. hostPath is the child's host path, used
   // to recognise mount points below it; the listing keeps it only then, so
   // a walk thousands of levels deep holds no path per level.
   bool openChild(const DirectoryListing& parent, std::string_view name,
                  std::string_view hostPath);
+  // The same below the directory open as parentFd (which stays open).
+  bool openChildAt(int parentFd, std::string_view name, std::string_view hostPath);
   // Closes the descriptor but keeps the entries, remembering which
   // directory it was. False when it could not be identified (the descriptor
   // stays open then).
@@ -99,18 +110,23 @@ class DirectoryListing {
   // Host path of an entry of this directory.
   std::string childPath(std::string_view name) const;
 
-  // Stats one entry of this listing when it was listed without details.
+  // The name as the host spells it, followed in the arena by a NUL byte;
+  // valid while the listing is neither reopened nor destroyed.
+  std::string_view name(const DirEntry& entry) const {
+    const char* text = names_.data() + entry.nameAt;
+    return {text, entry.nameLength != DirEntry::kLongName ? entry.nameLength
+                                                          : std::strlen(text)};
+  }
+
+  // Stats an entry once for its read-only bit, where it was not yet.
   void fillDetails(DirEntry& entry) const;
+  // Stats the entry now for its size, date and time, and sets its read-only
+  // bit; zeros when it cannot be examined (or the descriptor is released).
+  EntryDetails details(DirEntry& entry) const;
 
  private:
-  struct RawEntry {
-    std::uint32_t offset;
-    std::uint32_t length;
-    std::uint8_t type;
-  };
-
   bool read();
-  void describe(DirEntry& entry, std::uint8_t type, bool details) const;
+  void describe(DirEntry& entry, std::uint8_t type) const;
   void reset();
 
   int fd_ = -1;
@@ -119,9 +135,7 @@ class DirectoryListing {
   std::uint64_t inode_ = 0;
   std::string hostPath_;
   bool checkPseudoMounts_ = false;
-  bool withDetails_ = false;
   std::vector<char> names_;  // the name arena, each name NUL-terminated
-  std::vector<RawEntry> raw_;
   std::vector<DirEntry> entries_;
 };
 

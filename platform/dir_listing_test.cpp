@@ -28,13 +28,13 @@ std::uint16_t packTime(int hour, int minute, int second) {
 
 const DirEntry* find(const DirectoryListing& listing, std::string_view name) {
   for (const DirEntry& e : listing.entries())
-    if (e.name == name) return &e;
+    if (listing.name(e) == name) return &e;
   return nullptr;
 }
 
 std::vector<std::string> namesOf(const DirectoryListing& listing) {
   std::vector<std::string> names;
-  for (const DirEntry& e : listing.entries()) names.emplace_back(e.name);
+  for (const DirEntry& e : listing.entries()) names.emplace_back(listing.name(e));
   return names;
 }
 
@@ -60,83 +60,82 @@ class ListingTest : public ::testing::Test {
   testkit::TempTree tree_;
 };
 
-TEST_F(ListingTest, MapsHostTypesToAttributes) {
-  for (bool details : {true, false}) {
-    SCOPED_TRACE(details ? "with details" : "without details");
-    DirectoryListing listing;
-    ASSERT_TRUE(listing.open(tree_.path("dir") + "/", details));
-    EXPECT_EQ(listing.hostPath(), tree_.path("dir"));
-    static const struct {
-      const char* name;
-      std::uint8_t attributes;
-      std::uint8_t detailAttributes;  // added only with details
-      std::uint64_t size;             // with details
-      bool isLink;
-    } cases[] = {
-        {".hidden", platform::kAttrHidden, 0, 7, false},
-        {"dangling", platform::kAttrSystem, 0, 0, true},
-        {"fifo", platform::kAttrSystem, 0, 0, false},
-        {"link_dir", platform::kAttrDirectory, 0, 0, true},
-        {"link_file", 0, 0, 5, true},
-        {"plain.txt", 0, 0, 5, false},
-        {"ro.txt", 0, platform::kAttrReadOnly, 3, false},
-        {"sub", platform::kAttrDirectory, 0, 0, false},
-    };
-    EXPECT_EQ(listing.entries().size(), std::size(cases));  // no ".", "..", backslash name
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      const DirEntry* e = find(listing, c.name);
-      ASSERT_NE(e, nullptr);
-      EXPECT_EQ(e->attributes, c.attributes | (details ? c.detailAttributes : 0));
-      EXPECT_EQ(e->size, details ? c.size : 0);
-      EXPECT_EQ(e->isLink, c.isLink);
-      EXPECT_EQ(e->noDescend, c.isLink);
-      EXPECT_EQ(e->hasDetails, details);
-      EXPECT_EQ(e->name.data()[e->name.size()], '\0');
-    }
+TEST_F(ListingTest, MapsHostTypesToAttributesAndReadsDetailsOfTheEntryInHand) {
+  DirectoryListing listing;
+  ASSERT_TRUE(listing.open(tree_.path("dir") + "/"));
+  EXPECT_EQ(listing.hostPath(), tree_.path("dir"));
+  static const struct {
+    const char* name;
+    std::uint8_t attributes;
+    std::uint8_t detailAttributes;  // added once details are read
+    std::uint64_t size;             // from the details
+    bool isLink;
+  } cases[] = {
+      {".hidden", platform::kAttrHidden, 0, 7, false},
+      {"dangling", platform::kAttrSystem, 0, 0, true},
+      {"fifo", platform::kAttrSystem, 0, 0, false},
+      {"link_dir", platform::kAttrDirectory, 0, 0, true},
+      {"link_file", 0, 0, 5, true},
+      {"plain.txt", 0, 0, 5, false},
+      {"ro.txt", 0, platform::kAttrReadOnly, 3, false},
+      {"sub", platform::kAttrDirectory, 0, 0, false},
+  };
+  EXPECT_EQ(listing.entries().size(), std::size(cases));  // no ".", "..", backslash name
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DirEntry* e = find(listing, c.name);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->attributes, c.attributes);
+    EXPECT_EQ(e->isLink, c.isLink);
+    EXPECT_EQ(e->noDescend, c.isLink);
+    EXPECT_FALSE(e->examined);
+    const std::string_view name = listing.name(*e);
+    EXPECT_EQ(name.data()[name.size()], '\0');
+
+    DirEntry filled = *e;
+    listing.fillDetails(filled);
+    EXPECT_EQ(filled.attributes, c.attributes | c.detailAttributes);
+    DirEntry detailed = *e;
+    EXPECT_EQ(listing.details(detailed).size, c.size);
+    EXPECT_EQ(detailed.attributes, c.attributes | c.detailAttributes);
+    EXPECT_EQ(detailed.examined, filled.examined);
   }
 }
 
 TEST_F(ListingTest, DatesComeFromTheTargetOrADanglingLinkItself) {
   DirectoryListing listing;
-  ASSERT_TRUE(listing.open(tree_.path("dir"), true));
-  const DirEntry* plain = find(listing, "plain.txt");
-  ASSERT_NE(plain, nullptr);
-  EXPECT_EQ(plain->date, packDate(2024, 3, 5));
-  EXPECT_EQ(plain->time, packTime(14, 30, 10));
-  const DirEntry* link = find(listing, "link_file");
-  ASSERT_NE(link, nullptr);
-  EXPECT_EQ(link->date, plain->date);
-  EXPECT_EQ(link->time, plain->time);
-  const DirEntry* dangling = find(listing, "dangling");
-  ASSERT_NE(dangling, nullptr);
-  EXPECT_EQ(dangling->date, packDate(1999, 12, 31));
-  EXPECT_EQ(dangling->time, packTime(23, 59, 58));
+  ASSERT_TRUE(listing.open(tree_.path("dir")));
+  auto detailsOf = [&](const char* name) {
+    DirEntry* entry = const_cast<DirEntry*>(find(listing, name));
+    EXPECT_NE(entry, nullptr) << name;
+    return entry != nullptr ? listing.details(*entry) : platform::EntryDetails{};
+  };
+  const platform::EntryDetails plain = detailsOf("plain.txt");
+  EXPECT_EQ(plain.date, packDate(2024, 3, 5));
+  EXPECT_EQ(plain.time, packTime(14, 30, 10));
+  const platform::EntryDetails link = detailsOf("link_file");
+  EXPECT_EQ(link.date, plain.date);
+  EXPECT_EQ(link.time, plain.time);
+  const platform::EntryDetails dangling = detailsOf("dangling");
+  EXPECT_EQ(dangling.date, packDate(1999, 12, 31));
+  EXPECT_EQ(dangling.time, packTime(23, 59, 58));
 }
 
-TEST_F(ListingTest, FillDetailsCompletesOneEntryListedWithout) {
-  DirectoryListing listing;
-  ASSERT_TRUE(listing.open(tree_.path("dir")));
-  static const char* const names[] = {"ro.txt", "link_file", "dangling", "sub"};
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    const DirEntry* listed = find(listing, name);
-    ASSERT_NE(listed, nullptr);
-    DirEntry entry = *listed;
-    EXPECT_FALSE(entry.hasDetails);
-    listing.fillDetails(entry);
-    EXPECT_TRUE(entry.hasDetails);
-
-    DirectoryListing detailed;
-    ASSERT_TRUE(detailed.open(tree_.path("dir"), true));
-    const DirEntry* expected = find(detailed, name);
-    ASSERT_NE(expected, nullptr);
-    EXPECT_EQ(entry.attributes, expected->attributes);
-    EXPECT_EQ(entry.size, expected->size);
-    EXPECT_EQ(entry.date, expected->date);
-    EXPECT_EQ(entry.time, expected->time);
-    EXPECT_EQ(entry.isLink, expected->isLink);
+// More entries than one read brings, some of the longest names a host
+// allows: all of them, sorted, each name whole.
+TEST(DirectoryListing, ALargeDirectoryIsListedWhole) {
+  testkit::TempTree tree;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 4000; ++i) {
+    std::string name = "entry-" + std::to_string(100000 + i * 7 % 4000) + "-padding.txt";
+    if (i % 1000 == 0) name = std::string(255 - 4, 'L') + std::to_string(1000 + i / 1000);
+    tree.file("big/" + name);
+    expected.push_back(name);
   }
+  std::sort(expected.begin(), expected.end());
+  DirectoryListing listing;
+  ASSERT_TRUE(listing.open(tree.path("big")));
+  EXPECT_EQ(namesOf(listing), expected);
 }
 
 TEST_F(ListingTest, ChildOpensRelativeToTheParentButNeverThroughALink) {
@@ -173,7 +172,7 @@ TEST(DirectoryListing, ReleasedDescriptorComesBackOnlyForTheSameDirectory) {
   // The descriptor is the directory's again: entries are examined through it.
   DirEntry& y = a.entries()[1];
   a.fillDetails(y);
-  EXPECT_TRUE(y.hasDetails);
+  EXPECT_TRUE(y.examined);
 
   // Moved away meanwhile: ".." of the child is another directory now.
   DirectoryListing c;
@@ -276,11 +275,12 @@ TEST(DirectoryListing, DatesBefore1980AreClamped) {
   tree.file("old.txt");
   tree.setTime("old.txt", 1975, 5, 5, 5, 5, 5);
   DirectoryListing listing;
-  bool opened = listing.open(tree.root(), true);
+  bool opened = listing.open(tree.root());
   ASSERT_TRUE(opened);
   ASSERT_EQ(listing.entries().size(), 1u);
-  EXPECT_EQ(listing.entries()[0].date, packDate(1980, 1, 1));
-  EXPECT_EQ(listing.entries()[0].time, 0);
+  const platform::EntryDetails details = listing.details(listing.entries()[0]);
+  EXPECT_EQ(details.date, packDate(1980, 1, 1));
+  EXPECT_EQ(details.time, 0);
 }
 
 TEST(AttributesWanted, HiddenSystemAndDirectoryMustBeAsked) {

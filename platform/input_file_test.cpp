@@ -78,7 +78,7 @@ TEST(InputFile, OpensByNameInAListedDirectory) {
   platform::DirectoryListing listing;
   ASSERT_TRUE(listing.open(tree.path("dir")));
   platform::InputFile file;
-  ASSERT_TRUE(file.openAt(listing.fd(), listing.entries()[0].name));
+  ASSERT_TRUE(file.openAt(listing.fd(), listing.name(listing.entries()[0])));
   EXPECT_EQ(readAll(file, 2), "alpha");
   EXPECT_FALSE(file.openAt(listing.fd(), "missing"));
   EXPECT_FALSE(file.isOpen());

@@ -213,6 +213,9 @@ TEST(OutputFailure, ClosedPipeEndsTheWalkEarlyAndQuietly) {
   for (int d = 0; d < 10; ++d)
     for (int f = 0; f < 100; ++f)
       tree.file(std::to_string(d) + deep + std::to_string(f) + ".txt");
+  // Directories are read ahead of the walk, a bounded number of them: the
+  // last lies further on than that.
+  for (int d = 0; d < 60; ++d) tree.file("m" + std::to_string(100 + d) + "/m.txt");
   tree.file("zz-last/z.txt");
   // Reading a directory marks its access time when that is older than its
   // change, so an old stamp on the last directory tells whether the walk
