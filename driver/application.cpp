@@ -88,7 +88,7 @@ void Application::askForParameters() {
       exitBase_ = 200;
       exitAdd_ = 3;
       platform::flushOut();
-      std::exit(exitCode());
+      std::exit(exitCode());  // NOLINT(concurrency-mt-unsafe): no thread runs yet
     }
     if (read != platform::LineResult::Ok) {
       printErr(std::string_view("ERROR: Parameter string too long.\n"));
@@ -115,7 +115,7 @@ void Application::rejectAlternatives(std::string_view pattern) {
   printErr("ERROR! Too many alternatives in " + shown + "\n");
   exitBase_ = 200;
   exitAdd_ = 3;
-  std::exit(exitCode());
+  std::exit(exitCode());  // NOLINT(concurrency-mt-unsafe): no thread runs yet
 }
 
 void Application::rejectOptions() {
@@ -126,5 +126,5 @@ void Application::rejectOptions() {
   exitBase_ = 200;
   exitAdd_ = 3;
   platform::flushOut();
-  std::exit(exitCode());
+  std::exit(exitCode());  // NOLINT(concurrency-mt-unsafe): no thread runs yet
 }
