@@ -39,6 +39,7 @@ bool ArchiveReader::probeSignature() {
   std::optional<ArchiveType> type;
   std::optional<ArchiveType> compressed;
   if (startsWith(bytes, "PK\x03\x04"sv) || startsWith(bytes, "PK\x05\x06"sv) ||
+      // NOLINTNEXTLINE(bugprone-branch-clone): a ZIP found by its end record is tried last
       startsWith(bytes, "PK\x07\x08"sv)) {
     type = ArchiveType::Zip;
   } else if (bytes.size() >= 7 && startsWith(bytes, "-l"sv, 2) &&

@@ -148,6 +148,7 @@ void DirectorySearch::enter(Frame& frame, const std::string& mask) {
 
   bool listDirectories = flags_.directoriesMode;
   bool listFiles = !flags_.directoriesMode;
+  // NOLINTNEXTLINE(bugprone-branch-clone): two separate reasons to list nothing
   if (!criteria_.testDirectory(item_.directoryPath)) {
     listFiles = listDirectories = false;
   } else if (flags_.onlyHiddenDirectories && !inHiddenDirectory()) {

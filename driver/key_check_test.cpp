@@ -61,7 +61,7 @@ TEST(KeyCheck, DisabledRequestsDoNotInterruptAScan) {
   platform::ScriptedKeyboard none;
   platform::setKeyboard(&none);
   platform::installBreakHandler();
-  raise(SIGINT);
+  ASSERT_EQ(0, raise(SIGINT));
   ASSERT_TRUE(platform::breakPressed());
   EXPECT_EQ(0, keys.check());
   EXPECT_FALSE(state.aborted);

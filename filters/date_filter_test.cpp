@@ -214,7 +214,7 @@ TEST_F(DateFilterTest, RelativeDatesCrossYears) {
 TEST_F(DateFilterTest, NowIsTakenWhenTheSwitchIsMade) {
   ArgumentList args = commandLine("x /dT");
   DateFilter dates(args, settings, flags);
-  clock.advance(5 * 86400);
+  clock.advance(std::time_t{5} * 86400);
   dates.process();
   EXPECT_EQ("Date: 3/13/124\n", dates.description());
 }

@@ -236,7 +236,7 @@ TEST_F(OptionFilterTest, NowIsTakenWhenTheSwitchIsMade) {
   platform::setClock(&clock);
   ArgumentList args = commandLine("x");
   ProbeSwitch probe(args, settings, flags);
-  clock.advance(86400 * 40);
+  clock.advance(std::time_t{86400} * 40);
   EXPECT_EQ(1700000000, probe.nowSeconds());
   std::tm expected = platform::localTime(1700000000);
   EXPECT_EQ(expected.tm_year, probe.now().tm_year);

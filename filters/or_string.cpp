@@ -96,7 +96,7 @@ namespace {
 class Expansion {
  public:
   Expansion(std::string_view text, std::string_view separators, char open, char close)
-      : text_(text), separators_(separators), open_(open), close_(close) {
+      : text_(text), separators_(separators) {
     const std::size_t n = text.size();
     marks_.assign(n + 1, 0);
     depth_.assign(n + 1, 0);
@@ -246,8 +246,6 @@ class Expansion {
 
   std::string_view text_;
   std::string_view separators_;
-  char open_;
-  char close_;
   std::vector<std::size_t> marks_;     // count of bracket and listed-separator characters before i
   std::vector<long> depth_;            // opens less closes before i
   std::vector<std::size_t> nextOpen_;  // first open bracket at or after i (size when none)

@@ -83,7 +83,7 @@ TEST(BreakSignal, IgnoredWhileAChildProgramRuns) {
 
 TEST(BreakSignal, InheritedIgnoreIsKept) {
   Child child([](Report& report) {
-    signal(SIGINT, SIG_IGN);
+    CHILD_CHECK(report, signal(SIGINT, SIG_IGN) != SIG_ERR);
     installBreakHandler();
     kill(getpid(), SIGINT);
     CHILD_CHECK(report, !breakPressed());

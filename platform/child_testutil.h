@@ -157,7 +157,7 @@ class Child {
     int out[2] = {-1, -1};
     if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     if (pty == nullptr && pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);  // so the child repeats no buffered output; best effort
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {

@@ -13,7 +13,7 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
 char gBuffer[kBufferSize];
 std::size_t gUsed = 0;
@@ -23,6 +23,13 @@ OutputState gState = OutputState::kOk;
 int gError = 0;
 
 extern "C" void onBrokenPipe(int) {}
+
+// strerror_r comes in two forms: GNU's returns the text (which may or may
+// not be in the buffer), POSIX's fills the buffer and returns 0.
+[[maybe_unused]] const char* errorText(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* errorText(int result, const char* buffer) {
+  return result == 0 ? buffer : "Unknown error";
+}
 
 void flushAtExit() { flushOut(); }
 
@@ -39,7 +46,8 @@ void setUp() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGPIPE, &action, nullptr);
   }
-  std::atexit(flushAtExit);
+  // Fails only for want of memory, with nothing better to do then.
+  (void)std::atexit(flushAtExit);
 }
 
 // Writes everything, retrying interrupted and partial writes. A descriptor
@@ -107,7 +115,9 @@ void beep() { writeErr("\a"); }
 OutputState outputState() { return gState; }
 
 std::string outputErrorText() {
-  return gError == 0 ? std::string() : std::string(std::strerror(gError));
+  if (gError == 0) return std::string();
+  char buffer[256] = {};
+  return std::string(errorText(strerror_r(gError, buffer, sizeof buffer), buffer));
 }
 
 }  // namespace platform

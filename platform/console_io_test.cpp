@@ -35,7 +35,7 @@ TEST(ConsoleIo, StandardOutputIsFlushedBeforeStandardError) {
     writeOut("out2 ");
     beep();
     writeOut("out3");
-    std::exit(0);
+    std::exit(0);  // NOLINT(concurrency-mt-unsafe): the child runs one thread
   });
   EXPECT_EQ(0, child.wait());
   EXPECT_EQ("out1 err1 out2 \aout3", child.output());
@@ -61,13 +61,13 @@ TEST(ConsoleIo, LargeAndManyWritesArriveWholeAndInOrder) {
   std::string expected;
   Child child([](Report&) {
     for (int i = 0; i < 5000; ++i) writeOut("line " + std::to_string(i) + "\n");
-    writeOut(std::string(200 * 1024, 'L'));  // larger than the buffer
+    writeOut(std::string(std::size_t{200} * 1024, 'L'));  // larger than the buffer
     writeOut(std::string(65535, 'M'));
     writeOut(std::string(1, 'E'));
     flushOut();
   });
   for (int i = 0; i < 5000; ++i) expected += "line " + std::to_string(i) + "\n";
-  expected += std::string(200 * 1024, 'L') + std::string(65535, 'M') + "E";
+  expected += std::string(std::size_t{200} * 1024, 'L') + std::string(65535, 'M') + "E";
   EXPECT_EQ(0, child.wait(10000));
   EXPECT_TRUE(child.output() == expected) << "got " << child.output().size() << " bytes";
 }

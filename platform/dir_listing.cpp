@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kReclenOffset = 16;
 constexpr std::size_t kTypeOffset = 18;
 constexpr std::size_t kNameOffset = 19;
-constexpr std::size_t kReadBufferSize = 128 * 1024;
+constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
 
 int openDirectoryAt(int dirFd, const char* name, int extraFlags) {
   int fd;

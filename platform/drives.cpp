@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -23,7 +24,7 @@ struct Drive {
 };
 
 struct DriveMap {
-  Drive drives[26];
+  std::array<Drive, 26> drives;
   char current = 'C';
   bool loaded = false;
 };
@@ -122,6 +123,7 @@ std::string findComponent(const std::string& dir, std::string_view name) {
   DIR* stream = opendir(dir.c_str());
   if (stream == nullptr) return "";
   std::string found;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): a stream no other thread reads is safe
   while (const dirent* entry = readdir(stream)) {
     std::string_view candidate(entry->d_name);
     if (equalsIgnoringCase(candidate, name) && (found.empty() || candidate < found))
@@ -230,8 +232,9 @@ std::vector<std::string> loadDriveMap(const char* drives, const std::string& hos
 
 void ensureDriveMap() {
   if (state().loaded) return;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): only the main thread uses the environment
   for (const std::string& warning : loadDriveMap(std::getenv("QRYDRIVES"), hostWorkingDirectory()))
-    std::fprintf(stderr, "%s\n", warning.c_str());
+    (void)std::fprintf(stderr, "%s\n", warning.c_str());  // nothing to do if stderr fails
 }
 
 bool driveExists(char letter) {

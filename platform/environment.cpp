@@ -31,14 +31,17 @@ std::string workingDirectory() {
 }  // namespace
 
 std::optional<std::string> getEnv(const char* name) {
-  const char* value = std::getenv(name);
+  // Only the main thread reads or changes the environment (never the scan workers).
+  const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
 
-void setEnv(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+void setEnv(const char* name, const std::string& value) {
+  setenv(name, value.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): as in getEnv
+}
 
-void unsetEnv(const char* name) { unsetenv(name); }
+void unsetEnv(const char* name) { unsetenv(name); }  // NOLINT(concurrency-mt-unsafe): as in getEnv
 
 std::string programPathFromArgv(const char* argv0) {
   if (argv0 == nullptr) return std::string();

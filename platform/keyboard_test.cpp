@@ -193,7 +193,7 @@ TEST(TerminalKeyboard, HangUpMeansNoKeyboard) {
   auto pty = std::make_unique<Pty>();
   Child child(
       [](Report& report) {
-        signal(SIGHUP, SIG_IGN);  // the hang-up would end the child otherwise
+        (void)signal(SIGHUP, SIG_IGN);  // the hang-up would end the child otherwise
         TerminalKeyboard keys;
         enterKeyMode();
         say("ready");

@@ -130,7 +130,7 @@ void endRunningChild() {
   if (pid <= 0 || gEndableParent != ::getpid()) return;
   gEndablePid = 0;
   ::kill(pid, SIGTERM);
-  const struct timespec pause = {0, 20 * 1000 * 1000};
+  const struct timespec pause = {0, 20L * 1000 * 1000};
   for (int i = 0; i < 100; ++i) {
     if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
     ::nanosleep(&pause, nullptr);

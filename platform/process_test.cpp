@@ -149,7 +149,7 @@ TEST(Process, FailuresStartNothing) {
 TEST(Process, EnvironmentListReplacesTheProgramsOwn) {
   TempTree tree;
   Child child([&](Report& report) {
-    setenv("QRY_PROCESS_TEST", "inherited", 1);
+    setenv("QRY_PROCESS_TEST", "inherited", 1);  // NOLINT(concurrency-mt-unsafe): one thread
     ChildRequest request = shell("echo \"${QRY_PROCESS_TEST-unset}:${ONLY-unset}\" > \"$0\"");
     request.arguments.push_back(tree.path("inherited"));
     CHILD_CHECK(report, runChild(request).exitCode == 0);
@@ -195,7 +195,7 @@ TEST(Process, ChildGetsTheTerminalAndTheBreakKey) {
         CHILD_CHECK(report, result.exitCode == 128 + SIGINT);
         CHILD_CHECK(report, !breakPressed());
         // Afterwards a break is recorded again.
-        raise(SIGINT);
+        CHILD_CHECK(report, raise(SIGINT) == 0);
         CHILD_CHECK(report, breakPressed());
       },
       &pty);

@@ -113,7 +113,8 @@ extern "C" void onFatalSignal(int sig, siginfo_t* info, void*) {
   // handler returns; any other signal is raised again and delivered as soon
   // as the handler returns and the signal is unblocked.
   sigaction(sig, &gPrevious[sig], nullptr);
-  if (!(isFault(sig) && info != nullptr && info->si_code > 0)) raise(sig);
+  // raise() fails only for a signal number that does not exist.
+  if (!(isFault(sig) && info != nullptr && info->si_code > 0)) (void)raise(sig);
   errno = savedErrno;
 }
 
@@ -128,7 +129,7 @@ extern "C" void onStop(int, siginfo_t*, void*) {
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  raise(SIGTSTP);
+  (void)raise(SIGTSTP);  // fails only for a signal that does not exist
   pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // the job stops here
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   sigaction(SIGTSTP, &current, nullptr);
@@ -206,7 +207,8 @@ void installGuards() {
   ensureAlternateStack();
   for (int sig : kGuardedSignals) installHandler(sig, onFatalSignal, &gPrevious[sig]);
   installHandler(SIGTSTP, onStop, &gPreviousStop);
-  std::atexit(restoreAtExit);
+  // Fails only for want of memory, with nothing better to do then.
+  (void)std::atexit(restoreAtExit);
 }
 
 int openKeyTerminal() {

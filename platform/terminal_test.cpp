@@ -161,7 +161,7 @@ TEST(Terminal, RestoredOnEveryWayOut) {
           say("ready");
           switch (keys.readKey()) {
             case 'x':
-              std::exit(0);
+              std::exit(0);  // NOLINT(concurrency-mt-unsafe): the child runs one thread
             case 'a':
               std::abort();
             case 's': {
@@ -201,7 +201,7 @@ TEST(Terminal, ExitAtOnceFromAnotherThread) {
         hideCursor();
         addExitCleanup([] { childtest::writeAllTo(STDOUT_FILENO, "cleanup\n"); },
                        ExitCleanupStage::kFiles);
-        std::atexit([] { childtest::writeAllTo(STDOUT_FILENO, "atexit\n"); });
+        (void)std::atexit([] { childtest::writeAllTo(STDOUT_FILENO, "atexit\n"); });
         std::thread([] { exitAtOnce("\nERROR! gone\n", 210); }).detach();
         for (;;) pause();
       },
@@ -270,12 +270,12 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesKeyModeAgain) {
   Pty pty;
   Child shell(
       [](Report& report) {
-        signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal around
+        (void)signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal around
         pid_t job = fork();
         if (job == 0) {
           setpgid(0, 0);
           while (tcgetpgrp(STDIN_FILENO) != getpgrp()) usleep(1000);
-          signal(SIGTTOU, SIG_DFL);
+          (void)signal(SIGTTOU, SIG_DFL);
           TerminalKeyboard keys;
           enterKeyMode();
           hideCursor();

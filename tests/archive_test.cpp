@@ -343,7 +343,7 @@ TEST_F(ExtractionSignalTest, CtrlCDuringAnArchiverEndsTheSearch) {
 TEST_F(ExtractionSignalTest, EndSignalsDuringExtractionLeaveNoTemporaryDirectory) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
-    std::remove(tree.path("ran").c_str());
+    (void)std::remove(tree.path("ran").c_str());  // not there the first time
     // The archiver ends its parent, the search, and keeps writing.
     fakeUnar("kill -" + std::to_string(sig) + " $PPID\nwhile :; do : > IN.TXT; done");
     auto r = runQry({"C:\\*.*", "/z.", "/$needle", "/fs!"}, options());

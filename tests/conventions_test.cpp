@@ -96,13 +96,8 @@ class HostPathTest : public ::testing::Test {
   // Hands text to xargs -0 as standard input and returns what the program
   // it runs received, one argument per NUL.
   std::string throughXargs(const std::string& nulSeparated) {
-    const std::string in = tree.root() + "/xargs.in";
+    const std::string in = tree.file("xargs.in", nulSeparated);
     const std::string out = tree.root() + "/xargs.out";
-    {
-      std::FILE* f = std::fopen(in.c_str(), "wb");
-      std::fwrite(nulSeparated.data(), 1, nulSeparated.size(), f);
-      std::fclose(f);
-    }
     EXPECT_EQ(0, shell("xargs -0 printf '%s\\0' <'" + in + "' >'" + out + "'"));
     return readFile(out);
   }
@@ -119,10 +114,7 @@ TEST_F(HostPathTest, NulEndedPathsReadBackByXargs) {
   EXPECT_EQ(sorted(split(throughXargs(r.out), '\0')), sorted(expected));
 
   // Every path names the fixture file itself: xargs hands each to test -f.
-  const std::string in = tree.root() + "/paths";
-  std::FILE* f = std::fopen(in.c_str(), "wb");
-  std::fwrite(r.out.data(), 1, r.out.size(), f);
-  std::fclose(f);
+  const std::string in = tree.file("paths", r.out);
   EXPECT_EQ(0, shell("xargs -0 -n1 test -f <'" + in + "'"));
 }
 

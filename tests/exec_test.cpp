@@ -267,8 +267,8 @@ TEST_F(ExecTest, CtrlCDuringACommandEndsTheSearch) {
   EXPECT_EQ(readFile(log), "a.txt\n") << "no command after the break";
 
   // With /! the break is not a quit request: every command runs.
-  std::remove(log.c_str());
-  std::remove(started.c_str());
+  EXPECT_EQ(0, std::remove(log.c_str()));
+  EXPECT_EQ(0, std::remove(started.c_str()));
   PtySession keep({"C:\\*.TXT", "/e!echo %n >> " + log + "; touch " + started + "; sleep 1",
                    "/fs!", "/q", "/!"},
                   on(drives()));

@@ -7,8 +7,6 @@
 
 namespace {
 
-const char kBanner[] = "\nScoutrel 2.02\n\n";
-
 TEST(Startup, EmptyInputFileGivesParameterErrorAnd203) {
   testkit::TempTree tree;
   auto r = testkit::runQryOn("C:=" + tree.root(), {});

@@ -53,8 +53,9 @@ std::vector<std::string> buildEnv(const RunOptions& options) {
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGINT, SIG_DFL);
+  // signal() fails only for a signal number that does not exist.
+  (void)signal(SIGPIPE, SIG_DFL);
+  (void)signal(SIGINT, SIG_DFL);
   execve(binary.c_str(), argv.data(), envp.data());
   _exit(127);
 }
@@ -83,7 +84,7 @@ RunResult runQry(const std::vector<std::string>& args, const RunOptions& options
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGPIPE, SIG_IGN);  // fails only for a signal that does not exist
   if (!options.input.empty()) {
     ssize_t ignored = write(in[1], options.input.data(), options.input.size());
     (void)ignored;
