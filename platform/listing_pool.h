@@ -42,7 +42,7 @@ class ListingPool {
   // Listings held ahead at most, and their entries at most (a single
   // larger directory is still read when nothing else is held).
   static constexpr std::size_t kHeldLimit = 32;
-  static constexpr std::size_t kHeldEntryLimit = 32 * 1024;
+  static constexpr std::size_t kHeldEntryLimit = std::size_t{32} * 1024;
 
   ListingPool(unsigned threads, Descendable descendable);
   ~ListingPool();
