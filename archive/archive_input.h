@@ -61,7 +61,7 @@ class ArchiveInput {
   platform::InputFile file_;
   static constexpr std::size_t kBufferSize = 4096;
   unsigned char buffer_[kBufferSize] = {};
-  std::size_t length_ = 0;  // bytes valid in buffer_
-  std::size_t index_ = 0;   // next byte in buffer_
+  std::size_t length_ = 0;         // bytes valid in buffer_
+  std::size_t index_ = 0;          // next byte in buffer_
   std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]
 };

@@ -17,11 +17,16 @@ std::string slashed(std::string path) {
 
 StreamFormat formatOf(ArchiveType type) {
   switch (type) {
-    case ArchiveType::Zip: return StreamFormat::Zip;
-    case ArchiveType::Lzh: return StreamFormat::Lha;
-    case ArchiveType::Tar: return StreamFormat::Tar;
-    case ArchiveType::SevenZip: return StreamFormat::SevenZip;
-    default: return StreamFormat::Raw;
+    case ArchiveType::Zip:
+      return StreamFormat::Zip;
+    case ArchiveType::Lzh:
+      return StreamFormat::Lha;
+    case ArchiveType::Tar:
+      return StreamFormat::Tar;
+    case ArchiveType::SevenZip:
+      return StreamFormat::SevenZip;
+    default:
+      return StreamFormat::Raw;
   }
 }
 

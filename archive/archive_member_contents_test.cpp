@@ -57,7 +57,9 @@ class ArchiveMemberContentsTest : public ::testing::Test {
 
   bool make(const std::string& command) {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): the test runs on one thread
-    return std::system(("cd '" + tree.path("src") + "' && { " + command + "; } >/dev/null 2>&1").c_str()) == 0;
+    return std::system(
+               ("cd '" + tree.path("src") + "' && { " + command + "; } >/dev/null 2>&1").c_str()) ==
+           0;
   }
 
   testkit::TempTree tree;

@@ -28,11 +28,11 @@ using namespace std::string_view_literals;
 // Indexed by type; the libarchive-listed types need none.
 constexpr HeaderSignature kSignatures[6] = {
     {"\x50\x4B\x03\x04"sv, 0},  // ZIP
-    {"-lh"sv, 2},                // LZH: in the method, after size and checksum
-    {"\x1A\x08"sv, 0},           // ARC: the marker, then the method (see findSignature)
-    {"\x60\xEA"sv, 0},           // ARJ
-    {"\xDC\xA7\xC4\xFD"sv, 0},   // ZOO
-    {"\xD1\x59\xF8\xC3"sv, 0},   // XEQ: the archive's start, after the program
+    {"-lh"sv, 2},               // LZH: in the method, after size and checksum
+    {"\x1A\x08"sv, 0},          // ARC: the marker, then the method (see findSignature)
+    {"\x60\xEA"sv, 0},          // ARJ
+    {"\xDC\xA7\xC4\xFD"sv, 0},  // ZOO
+    {"\xD1\x59\xF8\xC3"sv, 0},  // XEQ: the archive's start, after the program
 };
 
 // ARJ archives made on these hosts store UNIX times, as LZH headers of
@@ -118,8 +118,7 @@ bool ArchiveReader::detectType() {
 namespace {
 
 // Up to count bytes at offset, ending before a NUL (or the stop byte).
-std::string textAt(ArchiveInput& input, std::uint64_t offset, std::size_t count,
-                   char stop = '\0') {
+std::string textAt(ArchiveInput& input, std::uint64_t offset, std::size_t count, char stop = '\0') {
   char buffer[32] = {};
   std::int64_t got = input.readAt(offset, buffer, std::min(count, sizeof buffer));
   std::string text;
@@ -214,9 +213,9 @@ bool ArchiveReader::findSignature() {
   std::uint8_t byte = 0;
   while (input_.readByte(byte)) {
     char c = static_cast<char>(byte);
-    bool advances = c == signature[matched] ||
-                    (type_ == ArchiveType::Arc && matched == 1 &&
-                     (byte == 0x02 || byte == 0x03 || byte == 0x04 || byte == 0x09));
+    bool advances =
+        c == signature[matched] || (type_ == ArchiveType::Arc && matched == 1 &&
+                                    (byte == 0x02 || byte == 0x03 || byte == 0x04 || byte == 0x09));
     if (advances) {
       if (++matched == signature.size()) {
         std::uint64_t at = input_.position() - signature.size();
@@ -269,8 +268,7 @@ bool ArchiveReader::readSizes(Header& header) {
 }
 
 void ArchiveReader::deliver(Header& header, FoundItem& item) {
-  if ((type_ == ArchiveType::Arj &&
-       (header.host == kArjHostUnix || header.host == kArjHostNext)) ||
+  if ((type_ == ArchiveType::Arj && (header.host == kArjHostUnix || header.host == kArjHostNext)) ||
       (type_ == ArchiveType::Lzh && header.level >= 2)) {
     std::uint32_t seconds = static_cast<std::uint32_t>(header.date) << 16 | header.time;
     platform::PackedStamp stamp = platform::packTimestamp(seconds);

@@ -42,10 +42,20 @@
 #include "core/found_item.h"
 
 enum class ArchiveType {
-  Zip = 0, Lzh = 1, Arc = 2, Arj = 3, Zoo = 4, Xeq = 5,
+  Zip = 0,
+  Lzh = 1,
+  Arc = 2,
+  Arj = 3,
+  Zoo = 4,
+  Xeq = 5,
   // Listed through libarchive: tar (plain or compressed), 7z, and single
   // compressed files, whose one member is the file decompressed.
-  Tar = 6, SevenZip = 7, Gzip = 8, Bzip2 = 9, Xz = 10, Zstd = 11,
+  Tar = 6,
+  SevenZip = 7,
+  Gzip = 8,
+  Bzip2 = 9,
+  Xz = 10,
+  Zstd = 11,
 };
 inline constexpr int kArchiveTypeCount = 12;
 

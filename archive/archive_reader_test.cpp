@@ -29,8 +29,8 @@ TEST_F(ArchiveReaderTest, DetectsTypesByExtensionAndProbe) {
   const std::string zip = test_archives::zip({{"A.TXT", "1"}});
   const std::string lzh = test_archives::lzh0({"A.TXT", "1"}) + std::string(1, '\0');
   const std::string arc = test_archives::arc({{"A.TXT", "1"}});
-  const std::string arj = test_archives::arjHeader("A.ARJ", 0, "", 2, 0, 0x18216000) +
-                          test_archives::arjEnd();
+  const std::string arj =
+      test_archives::arjHeader("A.ARJ", 0, "", 2, 0, 0x18216000) + test_archives::arjEnd();
   const std::string zoo = test_archives::zoo({{"A.TXT", "1"}});
   std::string tar(1024, '\0');
   tar.replace(0, 5, "A.TXT");
@@ -128,8 +128,8 @@ TEST_F(ArchiveReaderTest, DamagedArchivesEndQuietly) {
     for (std::size_t length = from; length < content.size(); ++length)
       list(name, content.substr(0, length));
   }
-  static const char* const kSignatures[] = {"PK\x03\x04", "-lh", "\x1A\x08", "\x60\xEA",
-                                            "\xDC\xA7\xC4\xFD", "\xD1\x59\xF8\xC3"};
+  static const char* const kSignatures[] = {
+      "PK\x03\x04", "-lh", "\x1A\x08", "\x60\xEA", "\xDC\xA7\xC4\xFD", "\xD1\x59\xF8\xC3"};
   std::mt19937 random(12);
   for (int round = 0; round < 60; ++round) {
     for (std::size_t t = 0; t < samples.size(); ++t) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/archive_reader.h"
 #include "core/text.h"
@@ -59,7 +59,9 @@ bool ArchiveReader::probeSignature() {
     compressed = ArchiveType::Gzip;
   } else if (startsWith(bytes, "BZh"sv)) {
     compressed = ArchiveType::Bzip2;
-  } else if (startsWith(bytes, "\xFD" "7zXZ\x00"sv)) {
+  } else if (startsWith(bytes,
+                        "\xFD"
+                        "7zXZ\x00"sv)) {
     compressed = ArchiveType::Xz;
   } else if (startsWith(bytes, "\x28\xB5\x2F\xFD"sv)) {
     compressed = ArchiveType::Zstd;
@@ -118,8 +120,8 @@ bool ArchiveReader::readListedNext(FoundItem& item) {
     }
     if (header.name.size() > kMaxNameField || !acceptName(header)) continue;
     if (entry.mtimeKnown && !listing_.isRaw()) {
-      const std::int64_t seconds = std::clamp<std::int64_t>(
-          entry.mtime, 0, std::numeric_limits<std::uint32_t>::max());
+      const std::int64_t seconds =
+          std::clamp<std::int64_t>(entry.mtime, 0, std::numeric_limits<std::uint32_t>::max());
       const platform::PackedStamp stamp = platform::packTimestamp(seconds);
       header.date = stamp.date;
       header.time = stamp.time;

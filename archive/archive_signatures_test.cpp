@@ -41,7 +41,9 @@ TEST_F(LibarchiveListing, TarsAndSingleCompressedFiles) {
   } cases[] = {
       {"t.tar", tar, ArchiveType::Tar, tarMembers},
       {"t.tgz", test_archives::gzip(tar), ArchiveType::Tar, tarMembers},
-      {"notes.txt.gz", test_archives::gzip("hello\n"), ArchiveType::Gzip,
+      {"notes.txt.gz",
+       test_archives::gzip("hello\n"),
+       ArchiveType::Gzip,
        {{"notes.txt", 6, "notes.txt", 0, 0}}},
   };
   for (const auto& c : cases) {

@@ -41,9 +41,8 @@ std::string withExtendedHeader(const std::string& arj, std::size_t length) {
 }
 
 TEST_F(ArjListing, ReadsTheBasicHeaderAndPassesItsExtendedHeaders) {
-  const std::string dos =
-      patched(test_archives::arjHeader("DIR\\FILE.TXT", 4, "hello", 0, 0, kDosStamp),
-              kOriginalSize, 10, 4);
+  const std::string dos = patched(
+      test_archives::arjHeader("DIR\\FILE.TXT", 4, "hello", 0, 0, kDosStamp), kOriginalSize, 10, 4);
   // A text file from a UNIX host, with 4 more bytes in its fixed part.
   const std::string unixHost =
       test_archives::arjHeader("u/Unix.txt", 2, "22", 1, 2, 0x6553F100, 34);
@@ -54,11 +53,14 @@ TEST_F(ArjListing, ReadsTheBasicHeaderAndPassesItsExtendedHeaders) {
     std::string bytes;
     HeaderReading expected;
   } cases[] = {
-      {"DOS", dos,
+      {"DOS",
+       dos,
        {HeaderOutcome::Member, "FILE.TXT", "DIR\\FILE.TXT", 10, 5, 0x1821, 0x6000, dos.size()}},
-      {"UNIX", unixHost,
+      {"UNIX",
+       unixHost,
        {HeaderOutcome::Member, "Unix.txt", "u/Unix.txt", 2, 2, 0x6553, 0xF100, unixHost.size()}},
-      {"extended header", extended,
+      {"extended header",
+       extended,
        {HeaderOutcome::Member, "FILE.TXT", "DIR\\FILE.TXT", 10, 5, 0x1821, 0x6000,
         extended.size()}},
   };
@@ -117,7 +119,8 @@ TEST_F(ArjListing, ListsFilesOnlyAndDropsThePathAtItsOffset) {
                         test_archives::arjHeader("A", 0, "1", 1, 0, dosStamp) +
                         test_archives::arjHeader("SUBDIR", 0, "", 3, 0, dosStamp) +
                         test_archives::arjHeader("u/Unix name.txt", 2, "22", 0, 2, unixStamp, 34) +
-                        test_archives::arjEnd() + test_archives::arjHeader("AFTER", 0, "", 0, 0, dosStamp);
+                        test_archives::arjEnd() +
+                        test_archives::arjHeader("AFTER", 0, "", 0, 0, dosStamp);
   EXPECT_EQ((std::vector<Listed>{
                 {"FILE.TXT", 5, "DIR\\FILE.TXT"},
                 {"A", 1, "A"},

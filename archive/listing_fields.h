@@ -24,8 +24,7 @@ inline std::uint32_t longAt(const std::string& bytes, std::size_t at) {
 
 inline std::uint64_t quadAt(const std::string& bytes, std::size_t at) {
   std::uint64_t value = 0;
-  for (std::size_t i = 8; i-- > 0;)
-    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (std::size_t i = 8; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 

@@ -32,12 +32,11 @@ TEST(ListingFields, JoinsPathsAndTellsPlausibleDates) {
     std::uint16_t date;
     bool plausible;
   } cases[] = {
-      {0x0000, false},
-      {0x1821, true},   // 1 January 1992
-      {0x199F, true},   // 31 December 1992
-      {0x19A1, false},  // month 13
-      {0x1BE1, false},  // month 15
-      {0xFF9F, true},   // 31 December 2107
+      {0x0000, false}, {0x1821, true},  // 1 January 1992
+      {0x199F, true},                   // 31 December 1992
+      {0x19A1, false},                  // month 13
+      {0x1BE1, false},                  // month 15
+      {0xFF9F, true},                   // 31 December 2107
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);

@@ -42,8 +42,7 @@ class HeaderListing {
   // the others' signature; for LZH, the header size before the method). An
   // End outcome also when no header of the type begins there.
   static HeaderReading readAt(ArchiveReader& reader, std::uint64_t start) {
-    if (!reader.input_.isOpen() || listedByLibarchive(reader.type_) ||
-        !reader.input_.seekTo(start))
+    if (!reader.input_.isOpen() || listedByLibarchive(reader.type_) || !reader.input_.seekTo(start))
       return {};
     reader.skipAmount_ = 0;
     if (reader.type_ == ArchiveType::Xeq) {

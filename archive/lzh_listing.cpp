@@ -15,8 +15,8 @@ ArchiveReader::Step ArchiveReader::parseLzhHeader(Header& header) {
   // "-lhd-" entries are directories, or links stored as "name|target": no
   // member of their own, though their headers are walked as any.
   char method[5] = {};
-  header.lzhDirectory = input_.readAt(header.start + 2, method, 5) == 5 &&
-                        std::string_view(method, 5) == "-lhd-";
+  header.lzhDirectory =
+      input_.readAt(header.start + 2, method, 5) == 5 && std::string_view(method, 5) == "-lhd-";
   input_.skip(2);  // the rest of the method
   if (!readSizes(header)) return Step::End;
   if (!input_.readWord(header.time) || !input_.readWord(header.date)) return Step::End;
@@ -112,7 +112,7 @@ ArchiveReader::Step ArchiveReader::readLzhNames(Header& header) {
     }
     const std::size_t at = 1 + dataLength;
     nextSize = sizeBytes == 4 ? listing_fields::longAt(extension, at)
-                               : listing_fields::wordAt(extension, at);
+                              : listing_fields::wordAt(extension, at);
   }
   if (header.level == 1) {
     // Level 1 counts its extended headers in the compressed size.

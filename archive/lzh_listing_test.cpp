@@ -28,8 +28,8 @@ std::string patched(std::string bytes, std::size_t at, std::uint32_t value, std:
 
 TEST_F(LzhListing, ReadsEachHeaderLevel) {
   const std::string level0 = test_archives::lzh0({"DIR\\A.TXT", "abc"});
-  const std::string level1 = test_archives::lzh1(
-      {"x", "abc"}, "BASE.TXT", {{0x01, "long name.txt"}, {0x02, "d\xFFsub\xFF"}});
+  const std::string level1 = test_archives::lzh1({"x", "abc"}, "BASE.TXT",
+                                                 {{0x01, "long name.txt"}, {0x02, "d\xFFsub\xFF"}});
   const std::string level2 =
       test_archives::lzh2({"", "abc"}, kStamp, {{0x01, "Two.txt"}, {0x02, "top\xFF"}});
   const std::string level3 = test_archives::lzh3({"", "abc"}, kStamp, {{0x01, "Three.txt"}});
@@ -43,22 +43,34 @@ TEST_F(LzhListing, ReadsEachHeaderLevel) {
       // Levels 0 and 1 keep a packed date and time, levels 2 and 3 the
       // seconds since 1970. Level 1 counts its extended headers in the
       // compressed size; what is read is the data's.
-      {"level 0", level0, 0,
+      {"level 0",
+       level0,
+       0,
        {HeaderOutcome::Member, "A.TXT", "DIR\\A.TXT", 3, 3, 0x1821, 0x6000, level0.size()}},
-      {"level 1", level1, 0,
+      {"level 1",
+       level1,
+       0,
        {HeaderOutcome::Member, "long name.txt", "d/sub/long name.txt", 3, 3, 0x1821, 0x6000,
         level1.size()}},
-      {"level 2", level2, 0,
+      {"level 2",
+       level2,
+       0,
        {HeaderOutcome::Member, "Two.txt", "top/Two.txt", 3, 3, kStampHigh, kStampLow,
         level2.size()}},
-      {"level 3", level3, 0,
+      {"level 3",
+       level3,
+       0,
        {HeaderOutcome::Member, "Three.txt", "Three.txt", 3, 3, kStampHigh, kStampLow,
         level3.size()}},
-      {"level 0 after another", level3 + level0, level3.size(),
+      {"level 0 after another",
+       level3 + level0,
+       level3.size(),
        {HeaderOutcome::Member, "A.TXT", "DIR\\A.TXT", 3, 3, 0x1821, 0x6000,
         level3.size() + level0.size()}},
       // A directory or link is walked like a member and passed over.
-      {"-lhd-", directory, 0,
+      {"-lhd-",
+       directory,
+       0,
        {HeaderOutcome::PassedOver, "sub", "sub", 0, 0, kStampHigh, kStampLow, directory.size()}},
   };
   for (const auto& c : cases) {
@@ -114,12 +126,12 @@ TEST_F(LzhListing, HeaderOfTwoHundredFiftySixBytesIsNoEndByte) {
   const std::string wide = test_archives::lzh2({"", "22"}, kStamp, {{0x01, name}});
   ASSERT_EQ('\0', wide[0]);
   const platform::PackedStamp packed = platform::packTimestamp(kStamp);
-  EXPECT_EQ((std::vector<Listed>{{"A.TXT", 1, "A.TXT"},
-                                 {name, 2, name, packed.date, packed.time},
-                                 {"B.TXT", 3, "B.TXT"}}),
-            list("w.lzh", test_archives::lzh0({"A.TXT", "1"}) + wide +
-                              test_archives::lzh0({"B.TXT", "333"}) + std::string(1, '\0') +
-                              test_archives::lzh0({"AFTER.TXT", "4"})));
+  EXPECT_EQ(
+      (std::vector<Listed>{
+          {"A.TXT", 1, "A.TXT"}, {name, 2, name, packed.date, packed.time}, {"B.TXT", 3, "B.TXT"}}),
+      list("w.lzh", test_archives::lzh0({"A.TXT", "1"}) + wide +
+                        test_archives::lzh0({"B.TXT", "333"}) + std::string(1, '\0') +
+                        test_archives::lzh0({"AFTER.TXT", "4"})));
 }
 
 // Real LZH archives: link and directory entries ("-lhd-") are no members,
@@ -152,7 +164,10 @@ TEST_F(LzhListing, ReadsHeaderLevelsZeroToTwo) {
       test_archives::lzh1({"one", "1"}, "", {{0x01, "long name.txt"}, {0x02, "d\xFFsub\xFF"}}) +
       test_archives::lzh1({"two", "22"}, "BASE.TXT", {{0x54, "time"}}) +
       test_archives::lzh2({"three", "333"}, stamp, {{0x01, "Level2.txt"}, {0x02, "top\xFF"}}) +
-      test_archives::lzh2({"", ""}, stamp, {{0x02, "just\xFF" "dir\xFF"}}) +
+      test_archives::lzh2({"", ""}, stamp,
+                          {{0x02,
+                            "just\xFF"
+                            "dir\xFF"}}) +
       test_archives::lzh0({"dir/Low.txt", "low"}) + std::string(1, '\0');
   EXPECT_EQ((std::vector<Listed>{
                 {"FILE.TXT", decoy.size(), "DIR\\FILE.TXT"},

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/test_archives.h"
-#include "platform/file_system.h"
 #include "platform/environment.h"
+#include "platform/file_system.h"
 #include "tests/testkit/fixture.h"
 
 namespace {
@@ -51,7 +51,8 @@ class MemberExtractionTest : public ::testing::Test {
   // A stand-in program: logs its arguments and its working directory, then
   // runs body there.
   void fakeProgram(const std::string& name, const std::string& body) {
-    tree.file("bin/" + name, "#!/bin/sh\necho \"$@\" >> '" + tree.path("log") + "'\n" + body + "\n");
+    tree.file("bin/" + name,
+              "#!/bin/sh\necho \"$@\" >> '" + tree.path("log") + "'\n" + body + "\n");
     tree.setMode("bin/" + name, 0755);
   }
   std::string log() { return testkit::readFile(tree.path("log")); }
@@ -154,7 +155,8 @@ TEST_F(MemberExtractionTest, TemporaryDirectoryGoesToTheFirstCandidateWithRoom) 
       auto made = makeExtractionDirectory(100 + kExtractionReserve);
       ASSERT_NE(nullptr, made);
       path = made->path();
-      EXPECT_EQ(std::filesystem::path(tree.path(c.expected)), std::filesystem::path(path).parent_path());
+      EXPECT_EQ(std::filesystem::path(tree.path(c.expected)),
+                std::filesystem::path(path).parent_path());
       EXPECT_TRUE(std::filesystem::is_empty(path));
       tree.file(path.substr(tree.root().size() + 1) + "/left/over");
     }

@@ -257,8 +257,10 @@ inline std::string xeq(const std::vector<Member>& members) {
   b.u8(0xD1).u8(0x59).u8(0xF8).u8(0xC3);
   for (const Member& m : members) {
     b.u16(static_cast<unsigned>(m.data.size()));
-    if (m.name.size() > 8) b.u8(9).field(m.name, 9);
-    else b.field(m.name, 8);
+    if (m.name.size() > 8)
+      b.u8(9).field(m.name, 9);
+    else
+      b.field(m.name, 8);
     b.u16(m.date).u16(m.time).text(m.data);
   }
   return b.str();
@@ -290,7 +292,10 @@ inline std::string tar(const std::vector<TarEntry>& entries) {
     octal(block, 136, 12, e.mtime);
     block[156] = e.type;
     if (e.type == '2') block.replace(157, 6, "target");
-    block.replace(257, 8, std::string("ustar\0" "00", 8));
+    block.replace(257, 8,
+                  std::string("ustar\0"
+                              "00",
+                              8));
     block.replace(148, 8, std::string(8, ' '));
     unsigned sum = 0;
     for (char c : block) sum += static_cast<unsigned char>(c);

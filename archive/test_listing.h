@@ -30,8 +30,8 @@ struct Listed {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Listed& m) {
-  return out << "{" << m.name << ", " << m.size << ", " << m.stored << ", " << std::hex
-             << m.date << ", " << m.time << std::dec << "}";
+  return out << "{" << m.name << ", " << m.size << ", " << m.stored << ", " << std::hex << m.date
+             << ", " << m.time << std::dec << "}";
 }
 
 // A reader of a type fixed beforehand, as detectType would set it.

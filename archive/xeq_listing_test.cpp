@@ -22,8 +22,10 @@ std::string entry(const std::string& name, const std::string& data, std::uint16_
                   bool lengthByte = false) {
   Bytes b;
   b.u16(static_cast<unsigned>(data.size()));
-  if (lengthByte) b.u8(9).field(name, 9);
-  else b.field(name, 8);
+  if (lengthByte)
+    b.u8(9).field(name, 9);
+  else
+    b.field(name, 8);
   return b.u16(date).u16(0x6000).text(data).str();
 }
 
@@ -33,22 +35,29 @@ TEST_F(XeqListing, ReadsEachEntryToItsEnd) {
     std::string bytes;
     HeaderReading expected;
   } cases[] = {
-      {"8-byte name", entry("PROG", "abc"),
+      {"8-byte name",
+       entry("PROG", "abc"),
        {HeaderOutcome::Member, "PROG.COM", "PROG.COM", 3, 0, 0x1821, 0x6000, 17}},
-      {"9-byte name after its length", entry("TOOLS", "abc", 0x1821, true),
+      {"9-byte name after its length",
+       entry("TOOLS", "abc", 0x1821, true),
        {HeaderOutcome::Member, "TOOLS.COM", "TOOLS.COM", 3, 0, 0x1821, 0x6000, 19}},
       // With no signature to find the next entry by, a rejected one is
       // still read to its end, its data included.
-      {"no date", entry("PROG", "abc", 0),
+      {"no date",
+       entry("PROG", "abc", 0),
        {HeaderOutcome::PassedOver, "PROG.COM", "PROG.COM", 3, 0, 0, 0x6000, 17}},
-      {"month 13", entry("PROG", "abc", 0x19A1),
+      {"month 13",
+       entry("PROG", "abc", 0x19A1),
        {HeaderOutcome::PassedOver, "PROG.COM", "PROG.COM", 3, 0, 0x19A1, 0x6000, 17}},
-      {"no 8.3 name", entry("NINECHARS", "abc", 0x1821, true),
+      {"no 8.3 name",
+       entry("NINECHARS", "abc", 0x1821, true),
        {HeaderOutcome::PassedOver, "NINECHARS.COM", "NINECHARS.COM", 3, 0, 0x1821, 0x6000, 19}},
-      {"forbidden character", entry("A+B", "abc"),
+      {"forbidden character",
+       entry("A+B", "abc"),
        {HeaderOutcome::PassedOver, "A+B.COM", "A+B.COM", 3, 0, 0x1821, 0x6000, 17}},
       // Size 0: nothing to skip, which ends the archive.
-      {"size 0", entry("EMPTY", ""),
+      {"size 0",
+       entry("EMPTY", ""),
        {HeaderOutcome::PassedOver, "EMPTY.COM", "EMPTY.COM", 0, 0, 0x1821, 0x6000, 14}},
   };
   for (const auto& c : cases) {
@@ -75,10 +84,10 @@ TEST_F(XeqListing, EntriesFollowOneAnother) {
       {"LAST", "5"},
   });
   ArchiveType type = ArchiveType::Zip;
-  EXPECT_EQ((std::vector<Listed>{{"PROG.COM", 2, "PROG.COM"},
-                                 {"TOOLS.COM", 4, "TOOLS.COM"},
-                                 {"LAST.COM", 1, "LAST.COM"}}),
-            list("x.com", content, &type));
+  EXPECT_EQ(
+      (std::vector<Listed>{
+          {"PROG.COM", 2, "PROG.COM"}, {"TOOLS.COM", 4, "TOOLS.COM"}, {"LAST.COM", 1, "LAST.COM"}}),
+      list("x.com", content, &type));
   EXPECT_EQ(ArchiveType::Xeq, type);
 }
 }  // namespace

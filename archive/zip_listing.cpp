@@ -112,7 +112,8 @@ ArchiveReader::ZipDirectory ArchiveReader::findZipDirectory() {
   constexpr std::size_t kEnd64Record = 56;
   const std::uint64_t fileSize = input_.size();
   if (fileSize < kEndRecord) return {};
-  const std::uint64_t tailStart = fileSize > kEndRecord + 0xFFFF ? fileSize - kEndRecord - 0xFFFF : 0;
+  const std::uint64_t tailStart =
+      fileSize > kEndRecord + 0xFFFF ? fileSize - kEndRecord - 0xFFFF : 0;
   std::string tail(static_cast<std::size_t>(fileSize - tailStart), '\0');
   if (input_.readAt(tailStart, tail.data(), tail.size()) != static_cast<std::int64_t>(tail.size()))
     return {};
@@ -150,8 +151,7 @@ ArchiveReader::ZipDirectory ArchiveReader::findZipDirectory() {
       entries = quadAt(end64, 32);
       directorySize = quadAt(end64, 40);
       directoryOffset = quadAt(end64, 48);
-      if (entries >= kZip64Limit || directorySize >= kZip64Limit ||
-          directoryOffset >= kZip64Limit)
+      if (entries >= kZip64Limit || directorySize >= kZip64Limit || directoryOffset >= kZip64Limit)
         continue;
     }
     // The directory ends where the (ZIP64) end record begins; where its
@@ -163,8 +163,7 @@ ArchiveReader::ZipDirectory ArchiveReader::findZipDirectory() {
       if (entries != 0) continue;
     } else {
       char signature[4] = {};
-      if (input_.readAt(start, signature, 4) != 4 ||
-          std::string_view(signature, 4) != "PK\x01\x02")
+      if (input_.readAt(start, signature, 4) != 4 || std::string_view(signature, 4) != "PK\x01\x02")
         continue;
     }
     ZipDirectory directory;

@@ -114,19 +114,17 @@ TEST_F(ZipListing, DamagedLocalHeadersArePassedOverOrEndTheList) {
   } cases[] = {
       {"data past the end", localHeader([](Local& l) { l.compressed = 4; }),
        HeaderOutcome::PassedOver},
-      {"extra field past the end",
-       localHeader([](Local& l) {
-         l.compressed = 0;
-         l.extra = std::string(16, 'x');
-         l.data = "";
-       }).substr(0, 43),
+      {"extra field past the end", localHeader([](Local& l) {
+                                     l.compressed = 0;
+                                     l.extra = std::string(16, 'x');
+                                     l.data = "";
+                                   }).substr(0, 43),
        HeaderOutcome::PassedOver},
       {"name field over 1023 bytes",
        localHeader([](Local& l) { l.nameLength = 1024; }) + std::string(2000, 'n'),
        HeaderOutcome::PassedOver},
       {"name past the end", localHeader([](Local& l) { l.nameLength = 40; }), HeaderOutcome::End},
-      {"name that is a directory",
-       localHeader([](Local& l) {
+      {"name that is a directory", localHeader([](Local& l) {
          l.name = "dir/";
          l.compressed = 0;
          l.data = "";
@@ -162,20 +160,20 @@ TEST_F(ZipListing, MemberWithAnOverlongNameIsPassedOverWithItsData) {
 // entries around it are still read.
 TEST_F(ZipListing, ReadsCentralDirectoryEntriesOneByOne) {
   std::string bytes = test_archives::zipStreamed({{"a/A.TXT", "a", 0x5865, 0x528F},
-                                                 {"B", ""},
-                                                 {"C/", ""},
-                                                 {"D.TXT", "d"},
-                                                 {"E.TXT", "e"},
-                                                 {"F.TXT", "f"}});
+                                                  {"B", ""},
+                                                  {"C/", ""},
+                                                  {"D.TXT", "d"},
+                                                  {"E.TXT", "e"},
+                                                  {"F.TXT", "f"}});
   std::vector<std::size_t> entries;
   for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos;
        at = bytes.find("PK\x01\x02", at + 1))
     entries.push_back(at);
   ASSERT_EQ(6U, entries.size());
-  bytes[entries[1] + 38] = '\x10';  // B: the DOS directory attribute
+  bytes[entries[1] + 38] = '\x10';      // B: the DOS directory attribute
   bytes[entries[3] + 42 + 3] = '\x7F';  // D: its local header far past the end
-  bytes[entries[4] + 23] = '\x7F';  // E: compressed size past the end
-  bytes[entries[5] + 28] = '\x40';  // F: its name runs past the directory
+  bytes[entries[4] + 23] = '\x7F';      // E: compressed size past the end
+  bytes[entries[5] + 28] = '\x40';      // F: its name runs past the directory
   const std::vector<HeaderReading> read = zipDirectory(bytes);
   ASSERT_EQ(6U, read.size());
   EXPECT_EQ((HeaderReading{HeaderOutcome::Member, "A.TXT", "a/A.TXT", 1, 1, 0x5865, 0x528F, 0}),
@@ -222,9 +220,9 @@ TEST_F(ZipListing, TakesLargeSizesFromTheZip64Field) {
   b.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u16(7).u16(static_cast<unsigned>(extra.size()));
   b.text("BIG.DAT").text(extra.str()).text("abc");
   b.text(test_archives::zip({{"NEXT.TXT", "n"}}));
-  EXPECT_EQ((std::vector<Listed>{{"BIG.DAT", 5'000'000'000ULL, "BIG.DAT"},
-                                 {"NEXT.TXT", 1, "NEXT.TXT"}}),
-            list("big.zip", b.str()));
+  EXPECT_EQ(
+      (std::vector<Listed>{{"BIG.DAT", 5'000'000'000ULL, "BIG.DAT"}, {"NEXT.TXT", 1, "NEXT.TXT"}}),
+      list("big.zip", b.str()));
 }
 
 // Streamed members have sizes only in the central directory; a stored ZIP
@@ -299,7 +297,9 @@ std::string zip64Archive(const Zip64Values& v) {
 // records, the whole directory) without wrapping arithmetic.
 TEST_F(ZipListing, BoundsZip64ValuesByTheFile) {
   constexpr std::uint64_t k2to63 = std::uint64_t{1} << 63;
-  auto listed = [](std::uint64_t size) { return std::vector<Listed>{{"BIG.DAT", size, "BIG.DAT"}}; };
+  auto listed = [](std::uint64_t size) {
+    return std::vector<Listed>{{"BIG.DAT", size, "BIG.DAT"}};
+  };
   const std::vector<Listed> none;
   // A directory none of whose entries can be read lists nothing: the local
   // headers are walked instead.
@@ -339,7 +339,12 @@ TEST_F(ZipListing, BoundsZip64ValuesByTheFile) {
     EXPECT_EQ(none, list("l64.zip", b.str()));
     Bytes plain;
     plain.u32(0x04034B50).u16(10).u16(0).u16(0).u16(0x6000).u16(0x1821).u32(0);
-    plain.u32(static_cast<std::uint32_t>(std::min<std::uint64_t>(compressed, 0xFFFFFFF0))).u32(3).u16(1).u16(0).text("A").text("abc");
+    plain.u32(static_cast<std::uint32_t>(std::min<std::uint64_t>(compressed, 0xFFFFFFF0)))
+        .u32(3)
+        .u16(1)
+        .u16(0)
+        .text("A")
+        .text("abc");
     EXPECT_EQ(none, list("l32.zip", plain.str()));
   }
 }
@@ -366,10 +371,18 @@ TEST_F(ZipListing, MutatedCentralDirectoriesEndQuietly) {
       for (int k = 0; k < flips; ++k) {
         std::size_t at = directory + random() % (bytes.size() - directory);
         switch (random() % 4) {
-          case 0: bytes[at] = static_cast<char>(random()); break;
-          case 1: bytes[at] = '\xFF'; break;
-          case 2: bytes[at] = '\0'; break;
-          default: bytes[at] = static_cast<char>(bytes[at] ^ 0x80); break;
+          case 0:
+            bytes[at] = static_cast<char>(random());
+            break;
+          case 1:
+            bytes[at] = '\xFF';
+            break;
+          case 2:
+            bytes[at] = '\0';
+            break;
+          default:
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x80);
+            break;
         }
       }
       if (random() % 8 == 0) bytes.resize(directory + random() % (bytes.size() - directory));

@@ -46,7 +46,8 @@ ArchiveReader::Step ArchiveReader::readZooEntry(Header& header) {
   }
   const Step step = takeName(header, field);
   if (step != Step::Next) return step;
-  skipAmount_ = static_cast<std::int64_t>(header.next) - static_cast<std::int64_t>(input_.position());
+  skipAmount_ =
+      static_cast<std::int64_t>(header.next) - static_cast<std::int64_t>(input_.position());
   return Step::Next;
 }
 

@@ -36,18 +36,23 @@ TEST_F(ZooListing, ReadsOneDirectoryEntry) {
     std::string bytes;
     HeaderReading expected;
   } cases[] = {
-      {"type 1", plain,
+      {"type 1",
+       plain,
        {HeaderOutcome::Member, "ONE.TXT", "ONE.TXT", 3, 0, 0x1821, 0x6000, plain.size()}},
-      {"type 2 long name", longName,
+      {"type 2 long name",
+       longName,
        {HeaderOutcome::Member, "Long name.text", "dir/sub/Long name.text", 3, 0, 0x1821, 0x6000,
         longName.size()}},
-      {"type 2 directory only", directoryOnly,
+      {"type 2 directory only",
+       directoryOnly,
        {HeaderOutcome::Member, "NAME.TXT", "d/NAME.TXT", 3, 0, 0x1821, 0x6000,
         directoryOnly.size()}},
       // Passed over along the chain, its data unread.
-      {"deleted", deleted,
+      {"deleted",
+       deleted,
        {HeaderOutcome::PassedOver, "", "", 3, 0, 0x1821, 0x6000, deleted.size()}},
-      {"end of the chain", last,
+      {"end of the chain",
+       last,
        {HeaderOutcome::PassedOver, "", "", 0, 0, 0x1821, 0x6000, last.size()}},
   };
   for (const auto& c : cases) {
@@ -79,9 +84,9 @@ TEST_F(ZooListing, ChainThatLeadsBackIsNoLoop) {
     std::string bytes = archive;
     bytes[c.entry + 6] = static_cast<char>(kFirst);  // the next entry's position
     for (std::size_t i = 7; i < 10; ++i) bytes[c.entry + i] = '\0';
-    EXPECT_EQ((std::vector<Listed>{{"A.TXT", 1, "A.TXT"}, {"B.TXT", 2, "B.TXT"},
-                                   {"C.TXT", 3, "C.TXT"}}),
-              list("loop.zoo", bytes));
+    EXPECT_EQ(
+        (std::vector<Listed>{{"A.TXT", 1, "A.TXT"}, {"B.TXT", 2, "B.TXT"}, {"C.TXT", 3, "C.TXT"}}),
+        list("loop.zoo", bytes));
     const HeaderReading read = header(ArchiveType::Zoo, bytes, c.entry);
     EXPECT_EQ(HeaderOutcome::Member, read.outcome);
     EXPECT_EQ(c.entry + 51, read.next);
@@ -89,9 +94,8 @@ TEST_F(ZooListing, ChainThatLeadsBackIsNoLoop) {
 }
 
 TEST_F(ZooListing, FollowsItsDirectoryChain) {
-  std::string content =
-      test_archives::zoo({{"ONE.TXT", "1"}, {"LONGNA~1.TXT", "22"}, {"THREE", "333"}},
-                         {"", "Long name.text", ""});
+  std::string content = test_archives::zoo(
+      {{"ONE.TXT", "1"}, {"LONGNA~1.TXT", "22"}, {"THREE", "333"}}, {"", "Long name.text", ""});
   EXPECT_EQ((std::vector<Listed>{{"ONE.TXT", 1, "ONE.TXT"},
                                  {"Long name.text", 2, "Long name.text"},
                                  {"THREE", 3, "THREE"}}),

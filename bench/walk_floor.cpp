@@ -23,8 +23,8 @@ bool withStat = false;
 void printStat(const struct stat& st, const std::string& path) {
   std::tm tm{};
   localtime_r(&st.st_mtime, &tm);
-  std::printf("%lld %04d-%02d-%02d %s\n", static_cast<long long>(st.st_size),
-              tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, path.c_str());
+  std::printf("%lld %04d-%02d-%02d %s\n", static_cast<long long>(st.st_size), tm.tm_year + 1900,
+              tm.tm_mon + 1, tm.tm_mday, path.c_str());
 }
 
 void walk(int dirFd, std::string& path) {

@@ -91,8 +91,7 @@ std::string expandDriveList(std::string_view text) {
   return out;
 }
 
-DriveItem makeDriveItem(char letter, bool isExplicit, std::string_view startPath,
-                        bool recursive) {
+DriveItem makeDriveItem(char letter, bool isExplicit, std::string_view startPath, bool recursive) {
   DriveItem item;
   letter = upperAscii(letter);
   item.name = std::string{letter, ':'};
@@ -114,9 +113,8 @@ bool isCoveredBy(const DriveItem& a, const DriveItem& b) {
   return b.recursive && pa.size() > pb.size() && pa.compare(0, pb.size(), pb) == 0;
 }
 
-DriveSelection selectDrives(std::string_view driveSpec, std::string_view startPath,
-                            bool recursive, const Settings& s,
-                            std::string& coveredDrives) {
+DriveSelection selectDrives(std::string_view driveSpec, std::string_view startPath, bool recursive,
+                            const Settings& s, std::string& coveredDrives) {
   DriveSelection result;
   const std::string spec = expandDriveList(driveSpec);
 

@@ -20,7 +20,7 @@
 struct Settings;
 
 struct DriveItem {
-  std::string name;    // letter and colon, "E:"
+  std::string name;  // letter and colon, "E:"
   // Canonical name of the drive's root ("C:\home\me\"), always ending in a
   // backslash; empty when the platform cannot name it (the drive does not
   // exist), and such an item neither covers nor is covered.
@@ -46,9 +46,8 @@ struct DriveSelection {
 // Builds the list and the table from the drive part of the name argument,
 // reading the /: settings; appends "X:," to coveredDrives for every drive
 // left out as covered.
-DriveSelection selectDrives(std::string_view driveSpec, std::string_view startPath,
-                            bool recursive, const Settings& settings,
-                            std::string& coveredDrives);
+DriveSelection selectDrives(std::string_view driveSpec, std::string_view startPath, bool recursive,
+                            const Settings& settings, std::string& coveredDrives);
 
 // Removes colons, upper-cases and expands ranges: "A-D" gives "ABCD",
 // "AC-EG" "ACDEG", "D-A" "DA". A dash with no letter before it starts at A
@@ -58,8 +57,7 @@ std::string expandDriveList(std::string_view text);
 
 // The drive item for a letter: name, canonical root, start path and the
 // recursive flag.
-DriveItem makeDriveItem(char letter, bool isExplicit, std::string_view startPath,
-                        bool recursive);
+DriveItem makeDriveItem(char letter, bool isExplicit, std::string_view startPath, bool recursive);
 
 // True when searching a would only repeat the search of b: both start at the
 // same directory, or b is searched recursively and a's start directory lies

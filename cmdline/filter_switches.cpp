@@ -21,12 +21,9 @@ struct BuiltInSwitch {
 
 // One line per filter class that is built in.
 constexpr BuiltInSwitch kBuiltInSwitches[] = {
-    {'$', &makeSwitch<TextOptionFilter>},
-    {'d', &makeSwitch<DateFilter>},
-    {'t', &makeSwitch<TimeFilter>},
-    {'a', &makeSwitch<AttributeFilter>},
-    {'s', &makeSwitch<SizeFilter>},
-    {'x', &makeSwitch<ExcludeFilter>},
+    {'$', &makeSwitch<TextOptionFilter>}, {'d', &makeSwitch<DateFilter>},
+    {'t', &makeSwitch<TimeFilter>},       {'a', &makeSwitch<AttributeFilter>},
+    {'s', &makeSwitch<SizeFilter>},       {'x', &makeSwitch<ExcludeFilter>},
 };
 
 constexpr std::size_t kSlots = sizeof(kFilterSwitchOrder);

@@ -31,8 +31,7 @@ struct SwitchTargets {
   SearchCriteria& criteria;
 };
 
-using FilterSwitchFactory = std::unique_ptr<OptionFilter> (*)(ArgumentList&,
-                                                              const SwitchTargets&);
+using FilterSwitchFactory = std::unique_ptr<OptionFilter> (*)(ArgumentList&, const SwitchTargets&);
 
 // The letters of the filter switches in the order the parser builds them.
 // The master list asks the switch built last first, so the text filter,
@@ -60,8 +59,7 @@ template <typename SwitchClass>
 std::unique_ptr<SwitchClass> buildSwitch(ArgumentList& owner, const SwitchTargets& targets) {
   if constexpr (std::is_constructible_v<SwitchClass, ArgumentList&, Settings&, SearchFlags&,
                                         SearchCriteria&>) {
-    return std::make_unique<SwitchClass>(owner, targets.settings, targets.flags,
-                                         targets.criteria);
+    return std::make_unique<SwitchClass>(owner, targets.settings, targets.flags, targets.criteria);
   } else {
     return std::make_unique<SwitchClass>(owner, targets.settings, targets.flags);
   }

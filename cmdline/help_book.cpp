@@ -340,20 +340,20 @@ const char kPageZText[] =
 const char kSeparatorText[] =
     "-------------------------------------------------------------------------------\n";
 
-int countLineEnds(std::string_view text) { return static_cast<int>(std::ranges::count(text, '\n')); }
+int countLineEnds(std::string_view text) {
+  return static_cast<int>(std::ranges::count(text, '\n'));
+}
 
 // Keys above the byte range (arrows, function keys) pass unchanged.
 int upperKey(int key) { return key >= 0 && key < 128 ? upperAscii(static_cast<char>(key)) : key; }
 
 // The pages in the order of the "all options" listing.
 constexpr HelpText kAllPages[] = {
-    HelpText::kPageQuestion, HelpText::kPageOne, HelpText::kPageA,
-    HelpText::kPageB,        HelpText::kPageD,   HelpText::kPageE,
-    HelpText::kPageF,        HelpText::kPageG,   HelpText::kPageH,
-    HelpText::kPageBang,     HelpText::kPageP,   HelpText::kPageQ,
-    HelpText::kPageR,        HelpText::kPageS,   HelpText::kPageDollar,
-    HelpText::kPageT,        HelpText::kPageV,   HelpText::kPageX,
-    HelpText::kPageZ,        HelpText::kPageColon,
+    HelpText::kPageQuestion, HelpText::kPageOne,  HelpText::kPageA,      HelpText::kPageB,
+    HelpText::kPageD,        HelpText::kPageE,    HelpText::kPageF,      HelpText::kPageG,
+    HelpText::kPageH,        HelpText::kPageBang, HelpText::kPageP,      HelpText::kPageQ,
+    HelpText::kPageR,        HelpText::kPageS,    HelpText::kPageDollar, HelpText::kPageT,
+    HelpText::kPageV,        HelpText::kPageX,    HelpText::kPageZ,      HelpText::kPageColon,
 };
 
 void showTitleBanner(std::string_view title, std::string_view version) {
@@ -409,27 +409,48 @@ HelpBook::HelpBook(int rows, bool pagedScreen)
 
 std::optional<HelpText> HelpBook::pageForKey(int key) {
   switch (upperKey(key)) {
-    case '1': return HelpText::kPageOne;
-    case ':': return HelpText::kPageColon;
-    case '$': return HelpText::kPageDollar;
-    case '?': return HelpText::kPageQuestion;
-    case '!': return HelpText::kPageBang;
-    case 'A': return HelpText::kPageA;
-    case 'B': return HelpText::kPageB;
-    case 'D': return HelpText::kPageD;
-    case 'E': return HelpText::kPageE;
-    case 'F': return HelpText::kPageF;
-    case 'G': return HelpText::kPageG;
-    case 'H': return HelpText::kPageH;
-    case 'P': return HelpText::kPageP;
-    case 'Q': return HelpText::kPageQ;
-    case 'R': return HelpText::kPageR;
-    case 'S': return HelpText::kPageS;
-    case 'T': return HelpText::kPageT;
-    case 'V': return HelpText::kPageV;
-    case 'X': return HelpText::kPageX;
-    case 'Z': return HelpText::kPageZ;
-    default: return std::nullopt;
+    case '1':
+      return HelpText::kPageOne;
+    case ':':
+      return HelpText::kPageColon;
+    case '$':
+      return HelpText::kPageDollar;
+    case '?':
+      return HelpText::kPageQuestion;
+    case '!':
+      return HelpText::kPageBang;
+    case 'A':
+      return HelpText::kPageA;
+    case 'B':
+      return HelpText::kPageB;
+    case 'D':
+      return HelpText::kPageD;
+    case 'E':
+      return HelpText::kPageE;
+    case 'F':
+      return HelpText::kPageF;
+    case 'G':
+      return HelpText::kPageG;
+    case 'H':
+      return HelpText::kPageH;
+    case 'P':
+      return HelpText::kPageP;
+    case 'Q':
+      return HelpText::kPageQ;
+    case 'R':
+      return HelpText::kPageR;
+    case 'S':
+      return HelpText::kPageS;
+    case 'T':
+      return HelpText::kPageT;
+    case 'V':
+      return HelpText::kPageV;
+    case 'X':
+      return HelpText::kPageX;
+    case 'Z':
+      return HelpText::kPageZ;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -123,8 +123,8 @@ void showOptionHelp(HelpBook& book, int firstKey);
 // page of the option asked for and the menu of individual options (a topic
 // letter), that menu within the main menu (topic '?'), or the usage screen
 // and the main menu.
-void showHelp(HelpBook& book, std::string_view baseName, bool helpRequested,
-              char helpTopic, bool beepError);
+void showHelp(HelpBook& book, std::string_view baseName, bool helpRequested, char helpTopic,
+              bool beepError);
 // All of it, reading helpRequested, helpTopic and beepError from settings:
 // the title banner ("\n" + title + " " + version + "\n\n" on standard
 // error), the beep when it applies, the help from a fresh book, the banner

@@ -85,15 +85,15 @@ const std::string kLogicNote =
 const std::string kAssumptionNote = "   - Assumptions are made for missing elements.\n";
 
 constexpr HelpText kAllTexts[] = {
-    HelpText::kPageOne,     HelpText::kPageColon,   HelpText::kPageDollar,
-    HelpText::kPageQuestion, HelpText::kPageBang,   HelpText::kPageA,
-    HelpText::kPageB,       HelpText::kPageD,       HelpText::kPageE,
-    HelpText::kPageF,       HelpText::kPageG,       HelpText::kPageH,
-    HelpText::kPageP,       HelpText::kPageQ,       HelpText::kPageR,
-    HelpText::kPageS,       HelpText::kPageT,       HelpText::kPageV,
-    HelpText::kPageX,       HelpText::kPageZ,       HelpText::kUsage,
-    HelpText::kExamples,    HelpText::kFormatExamples, HelpText::kLogic,
-    HelpText::kOptionIndex, HelpText::kSeparator,   HelpText::kMorePrompt,
+    HelpText::kPageOne,      HelpText::kPageColon,      HelpText::kPageDollar,
+    HelpText::kPageQuestion, HelpText::kPageBang,       HelpText::kPageA,
+    HelpText::kPageB,        HelpText::kPageD,          HelpText::kPageE,
+    HelpText::kPageF,        HelpText::kPageG,          HelpText::kPageH,
+    HelpText::kPageP,        HelpText::kPageQ,          HelpText::kPageR,
+    HelpText::kPageS,        HelpText::kPageT,          HelpText::kPageV,
+    HelpText::kPageX,        HelpText::kPageZ,          HelpText::kUsage,
+    HelpText::kExamples,     HelpText::kFormatExamples, HelpText::kLogic,
+    HelpText::kOptionIndex,  HelpText::kSeparator,      HelpText::kMorePrompt,
     HelpText::kFormatHeader,
 };
 
@@ -156,8 +156,7 @@ TEST(HelpBook, SharedNotesAndPrompts) {
   EXPECT_EQ(kHelpLogicNote, kLogicNote);
   EXPECT_EQ(kHelpAssumptionNote, kAssumptionNote);
   const std::string range = kHelpRangeNote;
-  EXPECT_EQ(range.rfind("RangeStr is one of the following:\n\tValue    - matching Value\n", 0),
-            0u);
+  EXPECT_EQ(range.rfind("RangeStr is one of the following:\n\tValue    - matching Value\n", 0), 0u);
   const std::string rangeEnd = "\n\twhere Value/Min/Max ";
   EXPECT_EQ(range.substr(range.size() - rangeEnd.size()), rangeEnd);
   EXPECT_EQ(countOf(range, "\n"), 6u);
@@ -233,8 +232,8 @@ TEST(HelpBook, PagesJoinTheirSharedNotes) {
   auto endsWith = [](const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
   };
-  for (HelpText id : {HelpText::kPageDollar, HelpText::kPageA, HelpText::kPageD,
-                      HelpText::kPageS, HelpText::kPageT, HelpText::kPageX}) {
+  for (HelpText id : {HelpText::kPageDollar, HelpText::kPageA, HelpText::kPageD, HelpText::kPageS,
+                      HelpText::kPageT, HelpText::kPageX}) {
     SCOPED_TRACE(static_cast<int>(id));
     EXPECT_TRUE(endsWith(book.text(id), kLogicNote));
   }
@@ -385,10 +384,9 @@ TEST_F(HelpTest, TopicShowsItsPageThenTheOptionMenu) {
     type({'x', 27});
     const std::string page = book.text(HelpText::kPageT);
     const int pageLines = book.lineCount(HelpText::kPageT);
-    const std::string expected =
-        page + blankLines(24 - pageLines) + kReturnPrompt + "\n" +
-        book.text(HelpText::kOptionIndex) + "\n" + blankLines(24 - 20) + kOptionPrompt +
-        "\n" + blankLines(24);
+    const std::string expected = page + blankLines(24 - pageLines) + kReturnPrompt + "\n" +
+                                 book.text(HelpText::kOptionIndex) + "\n" + blankLines(24 - 20) +
+                                 kOptionPrompt + "\n" + blankLines(24);
     EXPECT_EQ(captureStderr([&] { showHelp(book, "QRY", true, topic, false); }), expected);
     EXPECT_EQ(keysRead(), 2u);
   }
@@ -413,8 +411,8 @@ TEST_F(HelpTest, OptionMenuAloneForQuestionMarkAndUnknownLetter) {
   HelpBook other(25, true);
   type({27});
   const std::string menu = captureStderr([&] { showHelp(other, "QRY", true, 'K', false); });
-  EXPECT_EQ(menu, blankLines(24) + other.text(HelpText::kOptionIndex) + "\n" +
-                      blankLines(4) + kOptionPrompt + "\n" + blankLines(24));
+  EXPECT_EQ(menu, blankLines(24) + other.text(HelpText::kOptionIndex) + "\n" + blankLines(4) +
+                      kOptionPrompt + "\n" + blankLines(24));
 }
 
 TEST_F(HelpTest, OptionMenuKeysSelectPagesAndAnyKeyReturns) {
@@ -467,8 +465,8 @@ TEST_F(HelpTest, ExamplesFormatAndLogicKeys) {
   HelpBook book(25, true);
   const std::string examples = book.text(HelpText::kExamples);
   const std::string formatting = book.text(HelpText::kFormatExamples);
-  const std::string formatPage = book.text(HelpText::kFormatHeader) +
-                                 book.text(HelpText::kPageF) + std::string(79, '-') + "\n";
+  const std::string formatPage = book.text(HelpText::kFormatHeader) + book.text(HelpText::kPageF) +
+                                 std::string(79, '-') + "\n";
   const std::string logic = book.text(HelpText::kLogic) + "\n";
 
   const int formatLines = book.lineCount(HelpText::kPageF) + 2;
@@ -496,8 +494,8 @@ TEST_F(HelpTest, ExamplesFormatAndLogicKeys) {
       EXPECT_EQ(shown, examples + "\n" + kMorePrompt + "\n" + formatting + blankLines(24 - 20) +
                            kMainPrompt + "\n");
     } else if (name == "format") {
-      EXPECT_EQ(shown, formatPage + blankLines(24 - formatLines) + kMorePrompt + "\n" +
-                           formatting + blankLines(4) + kMainPrompt + "\n");
+      EXPECT_EQ(shown, formatPage + blankLines(24 - formatLines) + kMorePrompt + "\n" + formatting +
+                           blankLines(4) + kMainPrompt + "\n");
     } else {
       EXPECT_EQ(shown, logic + blankLines(24 - 11) + kMainPrompt + "\n");
     }
@@ -511,8 +509,8 @@ TEST_F(HelpTest, UnpagedTopicWritesThePageWhole) {
   HelpBook book(25, false);
   type({});
   EXPECT_EQ(captureStderr([&] { showHelp(book, "QRY", true, 'T', false); }),
-            book.text(HelpText::kPageT) + kReturnPrompt + "\n" +
-                book.text(HelpText::kOptionIndex) + "\n" + kOptionPrompt + "\n");
+            book.text(HelpText::kPageT) + kReturnPrompt + "\n" + book.text(HelpText::kOptionIndex) +
+                "\n" + kOptionPrompt + "\n");
 }
 
 TEST_F(HelpTest, BeepsOnlyForAnErrorWithoutHelpAsked) {
@@ -547,16 +545,16 @@ TEST_F(HelpTest, WholeHelpBetweenTwoBanners) {
   const std::string banner = "\nScoutrel 2.02\n\n";
   const std::string out = captureStderr([this] { showHelp("Scoutrel", "2.02", "QRY", settings_); });
   HelpBook book(25, false);
-  EXPECT_EQ(out, banner + "\aUSAGE: QRY" + book.text(HelpText::kUsage) + "\n" +
-                     kMainPrompt + "\n" + banner);
+  EXPECT_EQ(out, banner + "\aUSAGE: QRY" + book.text(HelpText::kUsage) + "\n" + kMainPrompt + "\n" +
+                     banner);
 
   settings_.helpRequested = true;
   settings_.helpTopic = 'R';
   type({});
   EXPECT_EQ(captureStderr([this] { showHelp("Scoutrel", "2.02", "QRY", settings_); }),
             banner + "/r     Recursive search OFF (do not search subdirectories)\n" +
-                kReturnPrompt + "\n" + book.text(HelpText::kOptionIndex) + "\n" +
-                kOptionPrompt + "\n" + banner);
+                kReturnPrompt + "\n" + book.text(HelpText::kOptionIndex) + "\n" + kOptionPrompt +
+                "\n" + banner);
 }
 
 }  // namespace

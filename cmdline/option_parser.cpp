@@ -111,8 +111,7 @@ bool OptionParser::parse() {
   return named;
 }
 
-void OptionParser::warnUnknownLetters(char letter, std::string_view value,
-                                      std::string_view known) {
+void OptionParser::warnUnknownLetters(char letter, std::string_view value, std::string_view known) {
   std::string unknown;
   for (char c : value)
     if (!has(known, upperAscii(c)) && !has(unknown, c)) unknown.push_back(c);
@@ -120,23 +119,22 @@ void OptionParser::warnUnknownLetters(char letter, std::string_view value,
   const std::string word = switchWord(letter, value);
   args_.warnings().add(word, "In " + quoted(word) + " the letter" +
                                  (unknown.size() > 1 ? "s " : " ") + quoted(unknown) +
-                                 (unknown.size() > 1 ? " are" : " is") +
-                                 " not known and ignored.");
+                                 (unknown.size() > 1 ? " are" : " is") + " not known and ignored.");
 }
 
 void OptionParser::warnUnread(char letter, std::string_view value, std::size_t readLength) {
   if (readLength >= value.size()) return;
   const std::string word = switchWord(letter, value);
-  args_.warnings().add(word, "In " + quoted(word) + " " + quoted(value.substr(readLength)) +
-                                 " was not read.");
+  args_.warnings().add(
+      word, "In " + quoted(word) + " " + quoted(value.substr(readLength)) + " was not read.");
 }
 
 void OptionParser::warnNumber(char letter, std::string_view value) {
   const std::size_t length = numberLength(value);
   if (length == 0) {
     const std::string word = switchWord(letter, value);
-    args_.warnings().add(word, "In " + quoted(word) + " " + quoted(value) +
-                                   " holds no number and was read as 0.");
+    args_.warnings().add(
+        word, "In " + quoted(word) + " " + quoted(value) + " holds no number and was read as 0.");
     return;
   }
   warnUnread(letter, value, length);
@@ -161,10 +159,9 @@ void OptionParser::checkHostPaths() {
       if (!program.empty())
         form = "write " + quoted(withTrailingBackslash(program) + mask) + " or ";
     }
-    args_.warnings().addAndSilence(word, quoted(word) + " was read as the switch /" +
-                                             std::string(1, word[1]) +
-                                             ", not as a path; to search it, " + form +
-                                             "put it after \"--\".");
+    args_.warnings().addAndSilence(
+        word, quoted(word) + " was read as the switch /" + std::string(1, word[1]) +
+                  ", not as a path; to search it, " + form + "put it after \"--\".");
   }
 }
 
@@ -188,8 +185,8 @@ void OptionParser::checkWords() {
     warnings.add("--", "No directory follows \"--\"; it was ignored.");
   if (!args_.hostDirectories().empty() && !names.empty() &&
       (!drivePart(names[0]).empty() || !dirPart(names[0]).empty()))
-    warnings.add(names[0], "With directories after \"--\" only the mask of " +
-                               quoted(names[0]) + " is used, not its drive and path.");
+    warnings.add(names[0], "With directories after \"--\" only the mask of " + quoted(names[0]) +
+                               " is used, not its drive and path.");
   for (std::size_t i = 1; i < names.size(); ++i) {
     std::string alternatives = "*.[c,md]";
     // Masks of the form *.EXT combine into one set of alternatives.
@@ -205,12 +202,10 @@ void OptionParser::checkWords() {
       extensions += part.substr(2);
     }
     if (extensionsOnly) alternatives = "*.[" + extensions + "]";
-    warnings.add(names[i], "The name " + quoted(names[i]) + " is ANDed with " +
-                               quoted(names[0]) +
+    warnings.add(names[i], "The name " + quoted(names[i]) + " is ANDed with " + quoted(names[0]) +
                                ": only files matching both are found. For either one, " +
-                               "give one name with alternatives, such as " +
-                               quoted(alternatives) + ", and quote it so the shell " +
-                               "does not expand it.");
+                               "give one name with alternatives, such as " + quoted(alternatives) +
+                               ", and quote it so the shell " + "does not expand it.");
   }
 }
 
@@ -236,12 +231,23 @@ void OptionParser::parseDriveSettings() {
       const bool on = first(v) != '!';
       for (char c : v) {
         switch (c) {
-          case 'C': s.wildCdrom = on; break;
-          case 'F': s.wildFloppy = on; break;
-          case 'N': s.wildNetwork = on; break;
-          case 'R': s.wildRamDrive = on; break;
-          case 'S': s.wildSubstitute = on; break;
-          default: break;
+          case 'C':
+            s.wildCdrom = on;
+            break;
+          case 'F':
+            s.wildFloppy = on;
+            break;
+          case 'N':
+            s.wildNetwork = on;
+            break;
+          case 'R':
+            s.wildRamDrive = on;
+            break;
+          case 'S':
+            s.wildSubstitute = on;
+            break;
+          default:
+            break;
         }
       }
     }
@@ -299,23 +305,37 @@ void OptionParser::parseFormat() {
       warnUnread('f', raw, 1);
     } else if (kind != 'B' && kind != 'C' && kind != 'P' && kind != ',') {
       const std::string word = switchWord('f', raw);
-      args_.warnings().add(word, "In " + quoted(word) + " the layout " +
-                                     quoted(raw.substr(0, 1)) +
+      args_.warnings().add(word, "In " + quoted(word) + " the layout " + quoted(raw.substr(0, 1)) +
                                      " is not known; the column layout is used.");
     }
     if (kind == 'S') {
       switch (at(v, 1)) {
-        case '!': s.showSummary = false; break;
-        case '.': s.showSummary = true; s.showFiles = false; break;
-        default: s.showSummary = !s.showSummary; break;
+        case '!':
+          s.showSummary = false;
+          break;
+        case '.':
+          s.showSummary = true;
+          s.showFiles = false;
+          break;
+        default:
+          s.showSummary = !s.showSummary;
+          break;
       }
       continue;
     }
     if (kind == 'M') {
       switch (at(v, 1)) {
-        case '!': s.showMeter = false; break;
-        case 'P': s.meterType = MeterType::Path; s.showMeter = true; break;
-        case 'S': s.meterType = MeterType::Spinner; s.showMeter = true; break;
+        case '!':
+          s.showMeter = false;
+          break;
+        case 'P':
+          s.meterType = MeterType::Path;
+          s.showMeter = true;
+          break;
+        case 'S':
+          s.meterType = MeterType::Spinner;
+          s.showMeter = true;
+          break;
         default:
           s.meterType = s.meterType == MeterType::Path ? MeterType::Spinner : MeterType::Path;
           break;
@@ -422,10 +442,17 @@ void OptionParser::parseVideoLines() {
     else
       warnUnknownLetters('v', v.substr(0, 1), "245");
     switch (first(v)) {
-      case '2': lines = 25; break;
-      case '4': lines = 43; break;
-      case '5': lines = 50; break;
-      default: break;
+      case '2':
+        lines = 25;
+        break;
+      case '4':
+        lines = 43;
+        break;
+      case '5':
+        lines = 50;
+        break;
+      default:
+        break;
     }
   }
   if (lines != 0) terminal_.requestScreenRows(lines);
@@ -532,15 +559,24 @@ std::string OptionParser::buildFilterSwitches() {
         s.textDescription = description;
         s.textFilterGiven = true;
         break;
-      case 'd': s.dateDescription = description; break;
-      case 't': s.timeDescription = description; break;
-      case 'a': s.attributeDescription = description; break;
-      case 's': s.sizeDescription = description; break;
+      case 'd':
+        s.dateDescription = description;
+        break;
+      case 't':
+        s.timeDescription = description;
+        break;
+      case 'a':
+        s.attributeDescription = description;
+        break;
+      case 's':
+        s.sizeDescription = description;
+        break;
       case 'x':
         exclusionDescription = description;
         flags_.acceptAll = false;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return exclusionDescription;
@@ -593,10 +629,8 @@ bool OptionParser::parseNameArgument(std::string_view exclusionDescription) {
   s.searchMask = mask;
   // Archive members are not selected by the directory listing, so they need
   // the name filter even when the listing applies the mask.
-  if (!f.maskHandledBySearch || (f.searchArchives && mask != "*.*"))
-    criteria_.addList(name.list());
-  if (!exclusionDescription.empty())
-    s.nameDescription += "\n" + std::string(exclusionDescription);
+  if (!f.maskHandledBySearch || (f.searchArchives && mask != "*.*")) criteria_.addList(name.list());
+  if (!exclusionDescription.empty()) s.nameDescription += "\n" + std::string(exclusionDescription);
   if (s.showSummary && !f.prunedDirectories.empty()) {
     if (exclusionDescription.empty()) s.nameDescription += "\n";
     std::string pruned = "  Pruned: ";

@@ -133,8 +133,7 @@ class OptionParserTest : public ::testing::Test {
   }
 
   bool parse(const char* options, const char* commandLine) {
-    args_ = std::make_unique<ArgumentList>("/usr/bin/qry", options, commandLine, "Scoutrel",
-                                           "QRY");
+    args_ = std::make_unique<ArgumentList>("/usr/bin/qry", options, commandLine, "Scoutrel", "QRY");
     return OptionParser(*args_, settings_, flags_, *criteria_, &terminal_, &switches_).parse();
   }
 
@@ -161,8 +160,7 @@ class OptionParserTableTest : public OptionParserTest {
   template <std::size_t N>
   void run(const Row (&rows)[N]) {
     for (const Row& row : rows) {
-      SCOPED_TRACE(std::string("QRYOPT=\"") + row.options + "\" line=\"" + row.commandLine +
-                   "\"");
+      SCOPED_TRACE(std::string("QRYOPT=\"") + row.options + "\" line=\"" + row.commandLine + "\"");
       reset();
       terminal_ = FakeTerminal();
       terminal_.rows = row.rows;
@@ -210,8 +208,7 @@ TEST_F(OptionParserTableTest, TogglesAndLastOneWins) {
        "searchArchives=1;onlyArchives=0;archiveSwitchGiven=1;"
        "archiveExtensions=EXE,ZIP,COM,ARC,LZH,ZOO,ARJ,PAK"},
       {"", "X /z /z", 25, false, "searchArchives=0;archiveSwitchGiven=1"},
-      {"", "X /z.zip,arj", 25, false,
-       "searchArchives=1;onlyArchives=1;archiveExtensions=ZIP,ARJ"},
+      {"", "X /z.zip,arj", 25, false, "searchArchives=1;onlyArchives=1;archiveExtensions=ZIP,ARJ"},
       {"", "X /z. /z.", 25, false, "searchArchives=1;onlyArchives=1"},
       {"", "X /zzip", 25, false, "searchArchives=1;archiveExtensions=ZIP"},
   };
@@ -251,8 +248,7 @@ TEST_F(OptionParserTableTest, FormatAndQuiet) {
       {"", "X /f, /z", 25, false, "formatType=,;formatString=NSDTAPZ"},
       {"", "X /f,nzsz", 25, false, "formatString=NS"},
       {"", "X /fcnz", 25, false, "formatString=NZ"},
-      {"", "X /q", 25, false,
-       "showSummary=0;showFiles=0;showMeter=0;showTitle=0;showExecuting=0"},
+      {"", "X /q", 25, false, "showSummary=0;showFiles=0;showMeter=0;showTitle=0;showExecuting=0"},
       {"", "X /qFmSt", 25, false,
        "showSummary=1;showFiles=1;showMeter=1;showTitle=1;showExecuting=1"},
       {"", "X /e! /qf", 25, false,
@@ -265,8 +261,7 @@ TEST_F(OptionParserTableTest, ExecuteFirstOccurrenceOnly) {
   static const Row rows[] = {
       {"/e\"copy %f a:\"", "X /edel", 25, false,
        "executeCommands=1;confirmCommands=1;commandTemplate=copy %f a:"},
-      {"", "X /e /e!del", 25, false,
-       "executeCommands=1;confirmCommands=1;commandTemplate=%N"},
+      {"", "X /e /e!del", 25, false, "executeCommands=1;confirmCommands=1;commandTemplate=%N"},
       {"", "X /e!", 25, false, "executeCommands=1;confirmCommands=0;commandTemplate=%N"},
       {"", "X -EMyTool", 25, false, "confirmCommands=1;commandTemplate=MyTool"},
       {"", "X /e!!x", 25, false, "confirmCommands=0;commandTemplate=!x"},
@@ -336,8 +331,7 @@ TEST_F(OptionParserTableTest, InterruptsAndDriveSettings) {
       {"", "X /:*c-f", 25, false, "wildcardDriveList=C-F"},
       {"/:*C-F /:_AB /:!n", "X /:*", 25, false,
        "wildcardDriveList=<none>;defaultDriveList=AB;wildNetwork=0"},
-      {"/:*C-F /:_AB /:!n", "X /:_", 25, false,
-       "wildcardDriveList=C-F;defaultDriveList=<none>"},
+      {"/:*C-F /:_AB /:!n", "X /:_", 25, false, "wildcardDriveList=C-F;defaultDriveList=<none>"},
       {"/:*C-F /:_AB /:!n", "X /:!", 25, false,
        "wildcardDriveList=C-F;defaultDriveList=AB;wildNetwork=0;wildCdrom=1;wildFloppy=0"},
   };
@@ -346,21 +340,18 @@ TEST_F(OptionParserTableTest, InterruptsAndDriveSettings) {
 
 TEST_F(OptionParserTableTest, NameArgument) {
   static const Row rows[] = {
-      {"", "c:\\*.txt", 25, false,
-       "searchMask=*.TXT;maskHandledBySearch=1;acceptAll=1;criteria=0"},
+      {"", "c:\\*.txt", 25, false, "searchMask=*.TXT;maskHandledBySearch=1;acceptAll=1;criteria=0"},
       {"", "AB*", 25, false, "searchMask=AB*.*;maskHandledBySearch=1;criteria=0"},
       {"", "A*.B*", 25, false, "searchMask=A*.B*;maskHandledBySearch=1"},
       {"", "C:", 25, false, "searchMask=*.*;maskHandledBySearch=1;criteria=0"},
       // Masks the listing cannot apply are tested by the filter chain.
-      {"", "*.A*BC", 25, false,
-       "searchMask=*.*;maskHandledBySearch=0;acceptAll=0;criteria=1"},
+      {"", "*.A*BC", 25, false, "searchMask=*.*;maskHandledBySearch=0;acceptAll=0;criteria=1"},
       {"", "*.[com,exe]", 25, false, "searchMask=*.*;maskHandledBySearch=0;criteria=1"},
       {"", "??.TXT", 25, false, "searchMask=*.*;maskHandledBySearch=0;criteria=1"},
       // Two name arguments: two groups, so the chain decides.
       {"", "*.TXT *.DOC", 25, false, "searchMask=*.*;maskHandledBySearch=0;criteria=1"},
       // Archive members need the name filter even for a plain mask...
-      {"", "*.TXT /z", 25, false,
-       "searchMask=*.TXT;maskHandledBySearch=1;acceptAll=1;criteria=1"},
+      {"", "*.TXT /z", 25, false, "searchMask=*.TXT;maskHandledBySearch=1;acceptAll=1;criteria=1"},
       // ... unless it takes everything.
       {"", "*.* /z", 25, false, "searchMask=*.*;maskHandledBySearch=1;criteria=0"},
       {"", "*.TXT /x*.BAK", 25, false,
@@ -383,12 +374,8 @@ TEST_F(OptionParserTest, RejectedCommandLines) {
     bool helpRequested;
     char helpTopic;
   } cases[] = {
-      {"", "", false, 0},
-      {"", "/s1K-", false, 0},
-      {"/r", "/s1K- /b", false, 0},
-      {"", "/?", true, 0},
-      {"", "X /?", true, 0},
-      {"", "-?t", true, 'T'},
+      {"", "", false, 0},         {"", "/s1K-", false, 0}, {"/r", "/s1K- /b", false, 0},
+      {"", "/?", true, 0},        {"", "X /?", true, 0},   {"", "-?t", true, 'T'},
       {"", "/?? /?b", true, '?'},
   };
   for (const auto& c : cases) {

@@ -17,7 +17,7 @@ ArgumentList::ArgumentList(int argc, const char* const* argv, std::string_view t
                            std::string_view defaultBaseName)
     : title_(title) {
   const std::string_view programPath(argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0]
-                                                                                      : "");
+                                                                                       : "");
   baseName_ = baseNameFromPath(programPath, defaultBaseName);
   tokens_.emplace_back(programPath);
   std::string optionName = baseName_ + "OPT";

@@ -102,8 +102,8 @@ TEST(ArgumentList, BaseNameFromProgramPath) {
     const char* path;
     const char* base;
   } cases[] = {
-      {"/usr/local/bin/qry", "QRY"}, {"qry", "QRY"},   {"./find.exe", "FIND"},
-      {"C:\\TOOLS\\QRY.EXE", "QRY"}, {"", "QRY"},      {"/opt/x/.hidden", "QRY"},
+      {"/usr/local/bin/qry", "QRY"}, {"qry", "QRY"}, {"./find.exe", "FIND"},
+      {"C:\\TOOLS\\QRY.EXE", "QRY"}, {"", "QRY"},    {"/opt/x/.hidden", "QRY"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -113,12 +113,10 @@ TEST(ArgumentList, BaseNameFromProgramPath) {
 
 TEST(ArgumentList, CommandTailRebuiltFromArgv) {
   const char* argv[] = {"qry", "C:\\*.TXT", "my file", "", "/e\"x\"", "a\tb"};
-  EXPECT_EQ(ArgumentList::commandTailFromArgv(6, argv),
-            "C:\\*.TXT \"my file\" \"\" /ex \"a\tb\"");
+  EXPECT_EQ(ArgumentList::commandTailFromArgv(6, argv), "C:\\*.TXT \"my file\" \"\" /ex \"a\tb\"");
   // Round trip: each argument comes back as one token with its text.
   auto args = make("", ArgumentList::commandTailFromArgv(6, argv).c_str());
-  EXPECT_EQ(tokensOf(args),
-            (std::vector<std::string>{"C:\\*.TXT", "my file", "/ex", "a\tb"}));
+  EXPECT_EQ(tokensOf(args), (std::vector<std::string>{"C:\\*.TXT", "my file", "/ex", "a\tb"}));
 }
 
 }  // namespace

@@ -14,13 +14,18 @@ TEST(DisplayName, ControlCharactersShowAsQuestionMarks) {
       {"p\x1b]0;TITLE\a.zip", "p?]0;TITLE?.zip"},
       {"del\x7f", "del?"},
       // C1 controls in UTF-8: CSI (C2 9B) would start an escape sequence.
-      {"x\xc2\x9b" "2Jy", "x?2Jy"},
+      {"x\xc2\x9b"
+       "2Jy",
+       "x?2Jy"},
       {"\xc2\x80\xc2\x9f", "??"},
       // Other characters of that lead byte, and other UTF-8, stay.
       {"\xc2\xa0\xc2\xbf caf\xc3\xa9", "\xc2\xa0\xc2\xbf caf\xc3\xa9"},
       // A lone lead byte at the end, or before a non-C1 byte, stays.
       {"end\xc2", "end\xc2"},
-      {"\xc2" "A", "\xc2" "A"},
+      {"\xc2"
+       "A",
+       "\xc2"
+       "A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-FilterList::FilterList(bool isNegated, bool anyMode) : anyMode_(anyMode) {
-  negated = isNegated;
-}
+FilterList::FilterList(bool isNegated, bool anyMode) : anyMode_(anyMode) { negated = isNegated; }
 
 FilterList::~FilterList() = default;
 

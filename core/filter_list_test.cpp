@@ -62,13 +62,13 @@ TEST(FilterList, CombinesWithAndOrAndShortCircuits) {
     bool expected;
     const char* asked;  // members asked, in order (named by position added)
   } cases[] = {
-      {false, false, "", true, ""},   // an empty AND list passes everything
-      {true, false, "", false, ""},   // an empty OR list fails everything
-      {false, true, "", false, ""},   {true, true, "", true, ""},
-      {false, false, "tt", true, "10"}, {false, false, "tft", false, "21"},
+      {false, false, "", true, ""},  // an empty AND list passes everything
+      {true, false, "", false, ""},  // an empty OR list fails everything
+      {false, true, "", false, ""},        {true, true, "", true, ""},
+      {false, false, "tt", true, "10"},    {false, false, "tft", false, "21"},
       {false, false, "ftt", false, "210"}, {true, false, "ff", false, "10"},
-      {true, false, "ftf", true, "21"}, {true, false, "tff", true, "210"},
-      {false, true, "tf", true, "1"},   {true, true, "ft", false, "1"},
+      {true, false, "ftf", true, "21"},    {true, false, "tff", true, "210"},
+      {false, true, "tf", true, "1"},      {true, true, "ft", false, "1"},
   };
   FoundItem item;
   for (const auto& c : cases) {

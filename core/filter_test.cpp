@@ -22,7 +22,8 @@ TEST(Filter, AcceptsInvertsTestWhenNegated) {
     bool answer;
     bool negated;
     bool accepted;
-  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, true}};
+  } cases[] = {
+      {true, false, true}, {false, false, false}, {true, true, false}, {false, true, true}};
   FoundItem item;
   EXPECT_FALSE(Fixed(true).negated);  // a new filter is not negated
   for (const auto& c : cases) {

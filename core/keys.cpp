@@ -4,9 +4,7 @@
 #include "platform/break_signal.h"
 #include "platform/keyboard.h"
 
-bool keyAvailable() {
-  return platform::breakPressed() || platform::keyboard().keyAvailable();
-}
+bool keyAvailable() { return platform::breakPressed() || platform::keyboard().keyAvailable(); }
 
 int readKey() {
   // Ctrl-C arrives as a signal, never as a byte, so a pending break is the

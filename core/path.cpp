@@ -45,7 +45,8 @@ std::string extension(std::string_view path) {
 
 std::string drivePart(std::string_view path) {
   std::size_t colon = lastDriveColon(path);
-  return std::string(colon == std::string_view::npos ? std::string_view() : path.substr(0, colon + 1));
+  return std::string(colon == std::string_view::npos ? std::string_view()
+                                                     : path.substr(0, colon + 1));
 }
 
 std::string dirPart(std::string_view path) {

@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-
 // The text after the last backslash; with none, after the last colon; with
 // neither, the whole path.
 std::string namePart(std::string_view path);

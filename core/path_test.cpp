@@ -58,8 +58,7 @@ TEST(Path, WithTrailingBackslash) {
     const char* path;
     const char* expected;
   } cases[] = {
-      {"", "\\"},            {"C:", "C:\\"},
-      {"C:\\", "C:\\"}, {"a\\b", "a\\b\\"}, {"a\\b\\", "a\\b\\"},
+      {"", "\\"}, {"C:", "C:\\"}, {"C:\\", "C:\\"}, {"a\\b", "a\\b\\"}, {"a\\b\\", "a\\b\\"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -127,7 +126,7 @@ TEST_F(PathOnDrives, Normalize) {
       {"D:", "D:\\A\\B\\"},
       {"d:x\\..\\y", "D:\\A\\B\\y\\"},
       {"c:\\dos\\.", "C:\\dos\\"},  // case kept but for the drive letter
-      {"C:\\..", "C:\\"},  // the root's parent is the root
+      {"C:\\..", "C:\\"},           // the root's parent is the root
       {"..\\..\\..", "C:\\"},
       {"C:\\A\\..\\..\\B", "C:\\B\\"},
       {".\\.\\X", "C:\\WORK\\X\\"},  // every "." goes

@@ -13,8 +13,10 @@ TEST(Text, EqualsIgnoreCaseFoldsAsciiOnly) {
     const char* b;
     bool expected;
   } cases[] = {
-      {"ReadMe.TXT", "readme.txt", true}, {"", "", true},
-      {"abc", "abd", false},              {"abc", "ab", false},
+      {"ReadMe.TXT", "readme.txt", true},
+      {"", "", true},
+      {"abc", "abd", false},
+      {"abc", "ab", false},
       {"\xE4", "\xC4", false},  // bytes above 127 are not letters here
       {"@", "`", false},        // neighbours of the letter ranges stay apart
       {"[", "{", false},

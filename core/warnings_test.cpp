@@ -25,8 +25,8 @@ TEST(Warnings, NumberLengthReadsAsTheProgramReadsNumbers) {
     const char* text;
     std::size_t length;
   } cases[] = {
-      {"12", 2},  {"12MB", 2}, {"1.99", 1}, {" +7x", 3}, {"-5", 2},
-      {"", 0},    {"K", 0},    {"+", 0},    {"- 5", 0},  {"YES", 0},
+      {"12", 2}, {"12MB", 2}, {"1.99", 1}, {" +7x", 3}, {"-5", 2},
+      {"", 0},   {"K", 0},    {"+", 0},    {"- 5", 0},  {"YES", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(numberLength(c.text), c.length) << c.text;
 }

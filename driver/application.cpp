@@ -41,11 +41,9 @@ int Application::exitCode() const {
   return exitBase_ + exitAdd_;
 }
 
-Application::Application(int argc, const char* const* argv,
-                         std::string_view defaultBaseName, std::string_view title,
-                         ColourMode colour)
-    : arguments_(argc, argv, title, defaultBaseName),
-      colours_(Colours::forStandardOutput(colour)) {
+Application::Application(int argc, const char* const* argv, std::string_view defaultBaseName,
+                         std::string_view title, ColourMode colour)
+    : arguments_(argc, argv, title, defaultBaseName), colours_(Colours::forStandardOutput(colour)) {
   installOutOfMemoryHandler();
   platform::ensureDriveMap();
   progressSink_ =
@@ -92,10 +90,10 @@ int Application::askForParameters() {
   FlexBuffer buffer(32767, 80);
   while (true) {
     if (console) {
-      printErr(std::string_view(
-          "\nEnter parameters then press <ENTER> to begin search\n"
-          " - for Help enter /?\n"
-          " - to exit now press <ENTER> then <ESC>\n\n"));
+      printErr(
+          std::string_view("\nEnter parameters then press <ENTER> to begin search\n"
+                           " - for Help enter /?\n"
+                           " - to exit now press <ENTER> then <ESC>\n\n"));
     }
     std::string line;
     const platform::LineResult read = platform::readStdinLine(buffer.size(), line);

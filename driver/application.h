@@ -91,9 +91,7 @@ class Application : private SearchReceiver {
   bool outputLost();
   // /fh or /f0: lines for other programs; standard error stays quiet but
   // for what could not be searched.
-  bool hostPathLayout() const {
-    return settings_.formatType == 'H' || settings_.formatType == '0';
-  }
+  bool hostPathLayout() const { return settings_.formatType == 'H' || settings_.formatType == '0'; }
 
   WalkAnswer onEvent(WalkEvent event, FoundItem& item) override;
   WalkAnswer onFound(FoundItem& item) override;

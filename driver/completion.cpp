@@ -62,16 +62,15 @@ void completeSwitch(std::string_view word, std::vector<Candidate>& out) {
         if (text.size() == value.size() && !value.empty()) {
           out.push_back({typed, v.description});
         } else {
-          out.push_back({typed + inCaseOf(text.substr(value.size()), word.substr(1)),
-                         v.description});
+          out.push_back(
+              {typed + inCaseOf(text.substr(value.size()), word.substr(1)), v.description});
         }
       }
       return;
     case ValueKind::kLetters: {
       // Letters of one alternative, each at most once; ',' starts another.
       const std::size_t comma = value.rfind(',');
-      const std::string_view group =
-          value.substr(comma == std::string_view::npos ? 0 : comma + 1);
+      const std::string_view group = value.substr(comma == std::string_view::npos ? 0 : comma + 1);
       for (char c : value) {
         if (c == ',') continue;
         const bool known = std::any_of(
@@ -93,8 +92,7 @@ void completeSwitch(std::string_view word, std::vector<Candidate>& out) {
       if (value.empty()) out.push_back({typed + ".", "only inside archives"});
       if (!body.empty() && body[0] == '.') body.remove_prefix(1);
       const std::size_t comma = body.rfind(',');
-      const std::string_view last =
-          comma == std::string_view::npos ? body : body.substr(comma + 1);
+      const std::string_view last = comma == std::string_view::npos ? body : body.substr(comma + 1);
       for (const SwitchValue& v : s->values) {
         const std::string_view text = v.text;
         if (!startsWithIgnoringCase(text, last)) continue;
@@ -183,47 +181,87 @@ void completePath(std::string_view word, std::vector<Candidate>& out) {
 const std::vector<SwitchInfo>& switchList() {
   using K = ValueKind;
   static const std::vector<SwitchInfo> kSwitches = {
-      {'1', "find only one match (per drive, directory, archive)", K::kLetters,
-       {{":", "one per drive"}, {"r", "one per directory"}, {"z", "one per archive"},
+      {'1',
+       "find only one match (per drive, directory, archive)",
+       K::kLetters,
+       {{":", "one per drive"},
+        {"r", "one per directory"},
+        {"z", "one per archive"},
         {"c", "one per directory and archive"}}},
       {'$', "files containing text", K::kNone, {}},
-      {':', "drive settings", K::kOne,
+      {':',
+       "drive settings",
+       K::kOne,
        {{"*", "drives that *: stands for"}, {"_", "drives when none is named"}}},
-      {'!', "no user interrupts", K::kLetters,
+      {'!',
+       "no user interrupts",
+       K::kLetters,
        {{"i", "no interrupts"}, {"q", "no quit key"}, {"g", "no go-to key"}, {"s", "no skip key"}}},
       {'?', "help pages", K::kOne, {{"?", "list of option pages"}}},
-      {'a', "attributes", K::kLetters,
-       {{"h", "hidden"}, {"s", "system"}, {"r", "read-only"}, {"a", "archive"},
-        {"d", "directory"}, {"!", "not the next attribute"}}},
-      {'b', "beep", K::kLetters,
+      {'a',
+       "attributes",
+       K::kLetters,
+       {{"h", "hidden"},
+        {"s", "system"},
+        {"r", "read-only"},
+        {"a", "archive"},
+        {"d", "directory"},
+        {"!", "not the next attribute"}}},
+      {'b',
+       "beep",
+       K::kLetters,
        {{"d", "when done"}, {"f", "per match"}, {"p", "at prompts"}, {"e", "on errors"}}},
       {'d', "date range", K::kNone, {}},
       {'e', "execute a command for each match", K::kNone, {}},
-      {'f', "output format (/fh host paths, /f0 NUL-ended)", K::kOne,
-       {{"c", "columns (default)"}, {"p", "packed path\\name"}, {",", "comma-delimited"},
-        {"b", "batch-file lines"}, {"h", "host paths, one per line"},
-        {"0", "host paths ended by NUL"}, {"s!", "no summary"}, {"s.", "summary only"},
+      {'f',
+       "output format (/fh host paths, /f0 NUL-ended)",
+       K::kOne,
+       {{"c", "columns (default)"},
+        {"p", "packed path\\name"},
+        {",", "comma-delimited"},
+        {"b", "batch-file lines"},
+        {"h", "host paths, one per line"},
+        {"0", "host paths ended by NUL"},
+        {"s!", "no summary"},
+        {"s.", "summary only"},
         {"m!", "no progress meter"}}},
       {'g', "go to the directory of a match", K::kNone, {}},
       {'h', "hidden directories on/off", K::kOne, {{".", "only inside hidden directories"}}},
       {'p', "pause output", K::kOne, {{"d", "wait for a key at the end"}}},
-      {'q', "quiet", K::kLetters,
-       {{"f", "show found files"}, {"m", "show the meter"}, {"s", "show the summary"},
+      {'q',
+       "quiet",
+       K::kLetters,
+       {{"f", "show found files"},
+        {"m", "show the meter"},
+        {"s", "show the summary"},
         {"t", "show the title"}}},
       {'r', "recursive search off", K::kNone, {}},
       {'s', "size range", K::kNone, {}},
       {'t', "time range", K::kNone, {}},
       {'v', "video lines", K::kOne, {{"2", "25 lines"}, {"4", "43 lines"}, {"5", "50 lines"}}},
       {'x', "exclude names", K::kNone, {}},
-      {'z', "search inside archives", K::kList,
-       {{"ZIP", "ZIP archives"}, {"LZH", "LZH archives"}, {"ARC", "ARC archives"},
-        {"ARJ", "ARJ archives"}, {"ZOO", "ZOO archives"}, {"EXE", "self-extracting programs"},
-        {"COM", "self-extracting programs"}, {"PAK", "PAK archives"},
-        {"JAR", "Java archives (ZIP)"}, {"WHL", "Python wheels (ZIP)"},
-        {"TAR", "tar archives"}, {"TGZ", "gzip'd tar archives"},
-        {"TBZ", "bzip2'd tar archives"}, {"TXZ", "xz'd tar archives"},
-        {"7Z", "7z archives"}, {"GZ", "gzip'd files"}, {"BZ2", "bzip2'd files"},
-        {"XZ", "xz'd files"}, {"ZST", "zstd'd files"},
+      {'z',
+       "search inside archives",
+       K::kList,
+       {{"ZIP", "ZIP archives"},
+        {"LZH", "LZH archives"},
+        {"ARC", "ARC archives"},
+        {"ARJ", "ARJ archives"},
+        {"ZOO", "ZOO archives"},
+        {"EXE", "self-extracting programs"},
+        {"COM", "self-extracting programs"},
+        {"PAK", "PAK archives"},
+        {"JAR", "Java archives (ZIP)"},
+        {"WHL", "Python wheels (ZIP)"},
+        {"TAR", "tar archives"},
+        {"TGZ", "gzip'd tar archives"},
+        {"TBZ", "bzip2'd tar archives"},
+        {"TXZ", "xz'd tar archives"},
+        {"7Z", "7z archives"},
+        {"GZ", "gzip'd files"},
+        {"BZ2", "bzip2'd files"},
+        {"XZ", "xz'd files"},
+        {"ZST", "zstd'd files"},
         {"*", "every file whose signature is an archive"}}},
   };
   return kSwitches;

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 std::vector<std::string> texts(const std::vector<Candidate>& candidates) {
   std::vector<std::string> out;
   for (const Candidate& c : candidates) out.push_back(c.text);
@@ -38,9 +37,9 @@ TEST(Completion, SwitchesValuesAndLongOptions) {
       // The letter in either case, after either prefix, kept as typed.
       {"-S", {"-S"}},
       {"/s", {"/s"}},
-      {"-Z", {"-Z", "-Z.", "-ZZIP", "-ZLZH", "-ZARC", "-ZARJ", "-ZZOO", "-ZEXE", "-ZCOM", "-ZPAK",
-              "-ZJAR", "-ZWHL", "-ZTAR", "-ZTGZ", "-ZTBZ", "-ZTXZ", "-Z7Z", "-ZGZ", "-ZBZ2",
-              "-ZXZ", "-ZZST", "-Z*"}},
+      {"-Z", {"-Z",    "-Z.",   "-ZZIP", "-ZLZH", "-ZARC", "-ZARJ", "-ZZOO", "-ZEXE",
+              "-ZCOM", "-ZPAK", "-ZJAR", "-ZWHL", "-ZTAR", "-ZTGZ", "-ZTBZ", "-ZTXZ",
+              "-Z7Z",  "-ZGZ",  "-ZBZ2", "-ZXZ",  "-ZZST", "-Z*"}},
       // Fixed sets: layouts, letters not yet given, extensions after a comma;
       // value letters in the case of the last letter typed.
       {"/fs", {"/fs!", "/fs."}},
@@ -90,7 +89,7 @@ TEST_F(PathCompletion, DirectoriesOfTheMappedDrives) {
       {"", {"C:", "D:"}},
       {"d", {"d:"}},
       {"C:\\us", {"C:\\Users\\", "C:\\usr\\"}},  // case ignored, host spelling
-      {"c:\\USR\\", {"c:\\USR\\lib\\"}},        // the typed part kept
+      {"c:\\USR\\", {"c:\\USR\\lib\\"}},         // the typed part kept
       {"C:\\", {"C:\\Users\\", "C:\\usr\\"}},    // no hidden, file or '\' name
       {"C:\\.c", {"C:\\.cache\\"}},
       {"C:\\usr\\..\\..\\us", {"C:\\usr\\..\\..\\Users\\", "C:\\usr\\..\\..\\usr\\"}},

@@ -86,8 +86,7 @@ std::optional<int> takeColourOption(std::vector<const char*>& args, ColourMode& 
       continue;
     }
     if (!parseColourMode(value, mode)) {
-      printErr("ERROR! --color takes auto, always or never, not \"" + std::string(value) +
-               "\".\n");
+      printErr("ERROR! --color takes auto, always or never, not \"" + std::string(value) + "\".\n");
       return 203;
     }
   }

@@ -107,9 +107,8 @@ bool DirectorySearch::searchTree(std::string_view path) {
   // Listing ahead only where every directory entered has its files listed
   // the same way, so that the files offered are the ones judged.
   listAhead_ = criteria_.scanAhead() != nullptr && flags_.recursive &&
-               !criteria_.directoryMaskEnabled() &&
-               !flags_.onlyHiddenDirectories && !flags_.onlyArchives &&
-               !flags_.directoriesMode && !flags_.acceptAll;
+               !criteria_.directoryMaskEnabled() && !flags_.onlyHiddenDirectories &&
+               !flags_.onlyArchives && !flags_.directoriesMode && !flags_.acceptAll;
   pool_.reset();
   slowReads_ = windowReads_ = 0;
   poolWaiting_ = listingThreads_ > 1 && flags_.recursive;
@@ -196,8 +195,8 @@ void DirectorySearch::startPool() {
   for (std::size_t depth = 0; depth < stack_.size(); ++depth) {
     Frame& frame = stack_[depth];
     const std::size_t index = depth > 0 ? stack_[depth - 1].nextEntry - 1 : 0;
-    frame.node = pool_->adopt(parent, index, frame.listing,
-                              hostPath_.substr(0, frame.hostLength), frame.nextEntry);
+    frame.node = pool_->adopt(parent, index, frame.listing, hostPath_.substr(0, frame.hostLength),
+                              frame.nextEntry);
     parent = frame.node;
   }
 }
@@ -250,8 +249,7 @@ bool DirectorySearch::descendNext(const std::string& mask) {
 
     Frame child;
     if (!upcoming_.empty() && upcoming_.front().depth == stack_.size() &&
-        upcoming_.front().parentSerial == frame->serial &&
-        upcoming_.front().parentEntry == index) {
+        upcoming_.front().parentSerial == frame->serial && upcoming_.front().parentEntry == index) {
       // Listed ahead: the same subdirectory of the same listing.
       Upcoming& next = upcoming_.front();
       child.listing = std::move(next.listing);
@@ -261,8 +259,8 @@ bool DirectorySearch::descendNext(const std::string& mask) {
       upcoming_.pop_front();
     } else {
       dropUpcoming();
-      const bool readable = openSubdirectory(listing, frame->node, index, name, hostPath_,
-                                             child.listing, child.node);
+      const bool readable =
+          openSubdirectory(listing, frame->node, index, name, hostPath_, child.listing, child.node);
       child.serial = nextSerial_++;
       if (!readable) reportUnreadable();
     }
@@ -324,8 +322,8 @@ void DirectorySearch::listingPass(Frame& frame, const std::string& mask, bool li
   };
   // Only regular files are scanned ahead; anything else (links included)
   // is opened, if at all, when it is judged.
-  ScanAhead* ahead = !acceptAll && !listDirectories && listing.fd() >= 0 ? criteria_.scanAhead()
-                                                                          : nullptr;
+  ScanAhead* ahead =
+      !acceptAll && !listDirectories && listing.fd() >= 0 ? criteria_.scanAhead() : nullptr;
   std::vector<platform::DirEntry>& entries = listing.entries();
   // The workers get going before the first entry is judged, even in a
   // directory with nothing to judge.
@@ -432,8 +430,7 @@ bool DirectorySearch::listNextAhead() {
       if (next.hostPath != "/") next.hostPath += '/';
       const std::string_view name = listing->name(entry);
       next.hostPath.append(name);
-      if (!openSubdirectory(*listing, node, index, name, next.hostPath, next.listing,
-                            next.node)) {
+      if (!openSubdirectory(*listing, node, index, name, next.hostPath, next.listing, next.node)) {
         // Not kept: the walk opens it itself when it gets there, so a
         // directory that cannot be read now (no descriptor left, say)
         // reads as it would without listing ahead.
@@ -460,8 +457,7 @@ void DirectorySearch::dropUpcoming() {
   // Latest first: a directory listed ahead may lie below an earlier one,
   // and dropping that drops it too.
   if (pool_) {
-    for (auto next = upcoming_.rbegin(); next != upcoming_.rend(); ++next)
-      pool_->drop(next->node);
+    for (auto next = upcoming_.rbegin(); next != upcoming_.rend(); ++next) pool_->drop(next->node);
   }
   upcoming_.clear();
   pathAhead_.clear();
@@ -496,9 +492,8 @@ void DirectorySearch::archivePass(platform::DirectoryListing& listing) {
     if (!isFile(entry) || !reader_->extensionListed(name)) continue;
     // The probes and the summary need the archive file's size.
     const platform::EntryDetails details = listing.details(entry);
-    reader_->setCandidate(
-        ArchiveCandidate{std::string(name), details.size, details.date, details.time,
-                         entry.attributes});
+    reader_->setCandidate(ArchiveCandidate{std::string(name), details.size, details.date,
+                                           details.time, entry.attributes});
     if (!reader_->detectType()) continue;
     skipArchive_ = false;
     item_.archiveName = name;

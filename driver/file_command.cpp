@@ -33,8 +33,20 @@ bool isPlaceCode(char code) {
 // Codes whose text comes from the item or the run: passed out of band.
 bool isValueCode(char code) {
   switch (upperAscii(code)) {
-    case 'N': case 'F': case 'E': case 'P': case 'R': case 'H': case '.':
-    case ':': case ';': case 'S': case 'D': case 'T': case 'A': case 'Z':
+    case 'N':
+    case 'F':
+    case 'E':
+    case 'P':
+    case 'R':
+    case 'H':
+    case '.':
+    case ':':
+    case ';':
+    case 'S':
+    case 'D':
+    case 'T':
+    case 'A':
+    case 'Z':
       return true;
     default:
       return false;

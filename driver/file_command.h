@@ -78,4 +78,3 @@ class FileCommand {
 // Sets PROMPT for child processes to "[" + baseName + "] " and the previous
 // value ("$p$g" when that is unset or empty). Called once at start-up.
 void setShellPrompt(std::string_view baseName);
-

@@ -179,11 +179,10 @@ TEST_F(FileCommandTest, ReferencesForWhereTheyLand) {
     EXPECT_EQ(built.text, c.text);
     // Every value goes out of band, and only there.
     ASSERT_FALSE(built.variables.empty());
-    EXPECT_EQ(built.variables.back(), "QRY_" + std::to_string(built.variables.size()) + "=" +
-                                          (std::string(c.commandTemplate).find("%s") !=
-                                                   std::string::npos
-                                               ? "12345"
-                                               : c.name));
+    EXPECT_EQ(
+        built.variables.back(),
+        "QRY_" + std::to_string(built.variables.size()) + "=" +
+            (std::string(c.commandTemplate).find("%s") != std::string::npos ? "12345" : c.name));
     if (std::string(c.name).size() > 1) {
       EXPECT_EQ(built.text.find(c.name), std::string::npos);
     }
@@ -195,10 +194,54 @@ TEST_F(FileCommandTest, ReferencesForWhereTheyLand) {
 // pieces, each with a name that is shell code, in many thousand shapes.
 TEST_F(FileCommandTest, NoTemplateWritesTheValueIn) {
   static const char* const pieces[] = {
-      "%n", "%n", "%f", "%e", "%p\\", "%'", "'", "\"", "$(", ")", "`", "\\`", "${X:-", "}",
-      "#", " ", "$", "\\", "\\\n", "<<E\n", "<<'E'\n", "<<-E\n", "<< -E\n", "\nE\n",
-      "\n-E\n", "\tE\n", "\n", ";", ";;", "|", "&&", "(", "((", "))", "$((", "$[", "]",
-      "${x:", "a[", "]=1", "$'", "\\'", "case a in a) ", "esac", ">&", "2>&1", "x=", "echo ",
+      "%n",
+      "%n",
+      "%f",
+      "%e",
+      "%p\\",
+      "%'",
+      "'",
+      "\"",
+      "$(",
+      ")",
+      "`",
+      "\\`",
+      "${X:-",
+      "}",
+      "#",
+      " ",
+      "$",
+      "\\",
+      "\\\n",
+      "<<E\n",
+      "<<'E'\n",
+      "<<-E\n",
+      "<< -E\n",
+      "\nE\n",
+      "\n-E\n",
+      "\tE\n",
+      "\n",
+      ";",
+      ";;",
+      "|",
+      "&&",
+      "(",
+      "((",
+      "))",
+      "$((",
+      "$[",
+      "]",
+      "${x:",
+      "a[",
+      "]=1",
+      "$'",
+      "\\'",
+      "case a in a) ",
+      "esac",
+      ">&",
+      "2>&1",
+      "x=",
+      "echo ",
   };
   const std::string name = "Zq';touch MARK;`touch MARK`$(touch MARK)\n";
   const FoundItem item = makeItem("C:\\", name);
@@ -315,7 +358,8 @@ TEST_F(ExecuteForItemTest, YesNoAndAllAnswers) {
     platform::setKeyboard(&keys);
     const char* const dirs[] = {"one", "two", "one", "two", "one"};
     for (int i = 0; i < 5; ++i)
-      run->command.executeFor(makeItem(std::string("C:\\") + dirs[i] + "\\", "i" + std::to_string(i + 1)));
+      run->command.executeFor(
+          makeItem(std::string("C:\\") + dirs[i] + "\\", "i" + std::to_string(i + 1)));
     CHILD_CHECK(report, keys.consumed() == 4);
     CHILD_CHECK(report, !run->state.confirmCommands);
     CHILD_CHECK(report, !run->state.aborted);

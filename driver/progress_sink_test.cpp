@@ -33,9 +33,9 @@ class ProgressSinkTest : public ::testing::Test {
   int keyAnswer = 0;
   int keyChecks = 0;
   ProgressSink sink{stats, settings, meterLine, [this] {
-    ++keyChecks;
-    return keyAnswer;
-  }};
+                      ++keyChecks;
+                      return keyAnswer;
+                    }};
 };
 
 TEST_F(ProgressSinkTest, Counters) {
@@ -44,12 +44,9 @@ TEST_F(ProgressSinkTest, Counters) {
     std::uint64_t scanned, notScanned, notExtracted;
     int keyChecks;
   } cases[] = {
-      {ScanEvent::kOpenFailed, 0, 1, 0, 1},
-      {ScanEvent::kBegun, 0, 0, 0, 1},
-      {ScanEvent::kChunk, 0, 0, 0, 1},
-      {ScanEvent::kReadFailed, 0, 1, 0, 1},
-      {ScanEvent::kEnded, 1, 0, 0, 1},
-      {ScanEvent::kMemberNotExtracted, 0, 1, 1, 0},
+      {ScanEvent::kOpenFailed, 0, 1, 0, 1}, {ScanEvent::kBegun, 0, 0, 0, 1},
+      {ScanEvent::kChunk, 0, 0, 0, 1},      {ScanEvent::kReadFailed, 0, 1, 0, 1},
+      {ScanEvent::kEnded, 1, 0, 0, 1},      {ScanEvent::kMemberNotExtracted, 0, 1, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.event));

@@ -51,9 +51,7 @@ void setListingThreads(DirectorySearch& search, const Settings& settings) {
 
 // The index of the colon that ends the drive part: the last colon with no
 // backslash before it; npos when there is none.
-std::size_t driveColon(std::string_view text) {
-  return text.substr(0, text.find('\\')).rfind(':');
-}
+std::size_t driveColon(std::string_view text) { return text.substr(0, text.find('\\')).rfind(':'); }
 
 void dropTrailingComma(std::string& list) {
   if (list.ends_with(',')) list.pop_back();
@@ -171,8 +169,7 @@ void Application::run() {
 // working directory; when no drive holds it, the current directory is only a
 // stand-in (the root of the lowest drive), and searching that instead would
 // answer a question nobody asked.
-bool Application::workingDirectoryLost(const std::string& driveList,
-                                       const std::string& startPath) {
+bool Application::workingDirectoryLost(const std::string& driveList, const std::string& startPath) {
   if (startPath.starts_with('\\')) return false;
   if (driveList.find(platform::currentDrive()) == std::string::npos) return false;
   const std::string cwd = platform::hostWorkingDirectory();
@@ -236,8 +233,8 @@ void Application::finishDirectoryCounts() {
 // commands: a command may change files the workers would already have read.
 void Application::startScanAhead() {
   constexpr std::size_t kMostContentFilters = 8;
-  const unsigned threads = ScanAhead::threadCount(std::thread::hardware_concurrency(),
-                                                  platform::getEnv("QRYTHREADS"));
+  const unsigned threads =
+      ScanAhead::threadCount(std::thread::hardware_concurrency(), platform::getEnv("QRYTHREADS"));
   if (threads <= 1 || settings_.executeCommands) return;
   std::vector<TextValueFilter*> filters = ScanAhead::contentFilters(criteria_.chain());
   if (filters.empty() || filters.size() > kMostContentFilters) return;

@@ -87,9 +87,9 @@ void Summary::searchedLine(std::ostringstream& out) const {
   out << figure(stats.directoriesSearched) << directoryNoun(stats.directoriesSearched)
       << " searched.";
   if (stats.directoriesWithMatches != 0) {
-    out << "  Matching" << (settings_.directoriesMode ? " directories" : " files")
-        << " found in " << figure(stats.directoriesWithMatches)
-        << directoryNoun(stats.directoriesWithMatches) << ".";
+    out << "  Matching" << (settings_.directoriesMode ? " directories" : " files") << " found in "
+        << figure(stats.directoriesWithMatches) << directoryNoun(stats.directoriesWithMatches)
+        << ".";
   }
   out << "\n";
 }
@@ -175,8 +175,10 @@ void Summary::print() const {
   printDescriptions();
 
   const RunState& state = state_;
-  if (!state.startDirectory.empty()) out << "Start Dir: " << displayName(state.startDirectory) << "\n";
-  if (!state.directoryMask.empty()) out << "Dir Mask:  " << displayName(state.directoryMask) << "\n";
+  if (!state.startDirectory.empty())
+    out << "Start Dir: " << displayName(state.startDirectory) << "\n";
+  if (!state.directoryMask.empty())
+    out << "Dir Mask:  " << displayName(state.directoryMask) << "\n";
   searchedLine(out);
   if (flags_.searchArchives) archiveLines(out);
   if (settings_.textFilterGiven) scanLine(out);

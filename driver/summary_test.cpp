@@ -75,8 +75,7 @@ TEST_F(SummaryTest, Blocks) {
     void (*setUp)(RunStatistics& stats, RunState& state, Settings& s, SearchFlags& f);
     const char* expected;
   } cases[] = {
-      {"nothing found",
-       [](RunStatistics&, RunState&, Settings&, SearchFlags&) {},
+      {"nothing found", [](RunStatistics&, RunState&, Settings&, SearchFlags&) {},
        "No files found.\n"
        "0 directories searched.\n"
        "Search completed in 0 seconds.\n"},

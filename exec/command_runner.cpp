@@ -204,8 +204,7 @@ ResolvedProgram resolveProgram(std::string_view name) {
     if (end == std::string::npos) end = path.size();
     // An empty or relative entry would mean the current directory.
     const std::string directory = path.substr(begin, end - begin);
-    if (isAbsolute(directory) && findWithExtensions(joinPath(directory, text), found))
-      return found;
+    if (isAbsolute(directory) && findWithExtensions(joinPath(directory, text), found)) return found;
     begin = end + 1;
   }
   found.answer = kAnswerNotFound;

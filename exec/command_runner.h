@@ -86,7 +86,6 @@ struct ResolvedProgram {
 };
 ResolvedProgram resolveProgram(std::string_view name);
 
-
 // The interpreter as resolved: its path (empty when there is none) and its
 // options.
 struct Interpreter {

@@ -124,7 +124,7 @@ TEST_F(RunnerTest, RedirectionElementsAreTakenOutAndApplied) {
   // The rest of the list reaches the child in order; "nul" in any case is
   // the null device; blanks after the operator are skipped.
   EXPECT_EQ(runner.runProgram(sh, list({"-c", "printf '%s|' \"$@\" > args; echo gone", "sh", "a",
-                                 ">NuL", "b c", ">&  nul"})),
+                                        ">NuL", "b c", ">&  nul"})),
             0);
   EXPECT_EQ(readFile(tree.path("work/args")), "a|b c|");
   EXPECT_FALSE(exists("work/NuL"));
@@ -135,9 +135,8 @@ TEST_F(RunnerTest, RedirectionElementsAreTakenOutAndApplied) {
 
 TEST_F(RunnerTest, ExactFormPassesEveryArgumentAsItIs) {
   Redirections none;
-  EXPECT_EQ(runner.runProgramExact("sh",
-                            list({"-c", "printf '%s|' \"$@\" > got", "sh", ">x", "<y", "$(z)"}),
-                            none),
+  EXPECT_EQ(runner.runProgramExact(
+                "sh", list({"-c", "printf '%s|' \"$@\" > got", "sh", ">x", "<y", "$(z)"}), none),
             0);
   EXPECT_EQ(readFile(tree.path("work/got")), ">x|<y|$(z)|");
   EXPECT_FALSE(exists("work/x"));
@@ -151,8 +150,8 @@ TEST_F(RunnerTest, ExactFormPassesEveryArgumentAsItIs) {
   platform::setEnv("QRY_RUNNER_TEST", "inherited");
   std::vector<std::string> environment = list({"ONLY=given"});
   EXPECT_EQ(runner.runProgramExact("/bin/sh",
-                            list({"-c", "echo \"${QRY_RUNNER_TEST-unset}:$ONLY\" > env"}), none,
-                            &environment),
+                                   list({"-c", "echo \"${QRY_RUNNER_TEST-unset}:$ONLY\" > env"}),
+                                   none, &environment),
             0);
   platform::unsetEnv("QRY_RUNNER_TEST");
   EXPECT_EQ(readFile(tree.path("work/env")), "unset:given\n");
@@ -215,7 +214,8 @@ TEST_F(RunnerTest, BatchFilesRunThroughTheInterpreter) {
 
 TEST_F(RunnerTest, InterpreterFromComspecWithItsOptions) {
   const std::string args = tree.path("args");
-  const std::string shell = script("bin/myshell", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + args + "\n");
+  const std::string shell =
+      script("bin/myshell", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + args + "\n");
   const std::string bat = script("bin/TOOL.BAT", "");
   platform::setEnv("COMSPEC", "  myshell  --one\t--two ");
   EXPECT_EQ(runner.interpreter().path, shell);
@@ -244,8 +244,10 @@ TEST_F(RunnerTest, InterpreterFromComspecWithItsOptions) {
 
 TEST_F(RunnerTest, InteractiveShellFromShellWhenComspecIsUnset) {
   const std::string log = tree.path("log");
-  platform::setEnv("SHELL", script("bin/usershell", "#!/bin/sh\necho user \"$#\" >> " + log + "\n"));
-  runner.setFallbackInterpreter(script("bin/fallback", "#!/bin/sh\necho fallback \"$#\" >> " + log + "\n"));
+  platform::setEnv("SHELL",
+                   script("bin/usershell", "#!/bin/sh\necho user \"$#\" >> " + log + "\n"));
+  runner.setFallbackInterpreter(
+      script("bin/fallback", "#!/bin/sh\necho fallback \"$#\" >> " + log + "\n"));
   EXPECT_EQ(runner.runInteractiveShell(), 0);
   platform::unsetEnv("SHELL");
   EXPECT_EQ(runner.runInteractiveShell(), 0);

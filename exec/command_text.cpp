@@ -36,8 +36,8 @@ bool isAssignment(std::string_view text) {
 // Words after which the next word is a command again: reserved words, and
 // the builtins that run their next word as a command.
 bool keepsCommandPosition(std::string_view word) {
-  for (std::string_view reserved : {"!", "{", "if", "then", "elif", "else", "while", "until", "do",
-                                    "time", "exec", "command"})
+  for (std::string_view reserved :
+       {"!", "{", "if", "then", "elif", "else", "while", "until", "do", "time", "exec", "command"})
     if (word == reserved) return true;
   return false;
 }
@@ -103,8 +103,10 @@ void ShellLexer::feed(char c) {
       }
       return;
     case Context::kSingle:
-      if (c == '\'') levels_.pop_back();
-      else noteWordChar(c, true);
+      if (c == '\'')
+        levels_.pop_back();
+      else
+        noteWordChar(c, true);
       return;
     case Context::kDollarSingle:
       if (c == '\\') {
@@ -253,7 +255,8 @@ void ShellLexer::plainChar(char c, Before before) {
     case ';':
     case '&':
       endWord();
-      if (before == Before::kSemicolon && !top.cases.empty()) top.cases.back() = CasePhase::kPattern;
+      if (before == Before::kSemicolon && !top.cases.empty())
+        top.cases.back() = CasePhase::kPattern;
       if (c == ';') before_ = Before::kSemicolon;
       top.word.commandPosition = true;
       return;
@@ -344,8 +347,8 @@ void ShellLexer::braceChar(char c, Before before) {
       if (c == '[') return push({Context::kArith, 1, ']'});
       if (c == ':') {
         top.stage = BraceStage::kAfterColon;
-      } else if (isNameChar(c) || (top.word.content == 0 && std::string_view("#!@*?$-").find(c) !=
-                                                              std::string_view::npos)) {
+      } else if (isNameChar(c) || (top.word.content == 0 &&
+                                   std::string_view("#!@*?$-").find(c) != std::string_view::npos)) {
         ++top.word.content;
       } else {
         top.stage = BraceStage::kWord;
@@ -511,12 +514,16 @@ void ShellLexer::delimiterChar(char c) {
       }
       return;
     case Delimiter::kSingle:
-      if (c == '\'') delimiter_ = Delimiter::kWord;
-      else here_.word += c;
+      if (c == '\'')
+        delimiter_ = Delimiter::kWord;
+      else
+        here_.word += c;
       return;
     case Delimiter::kDouble:
-      if (c == '"') delimiter_ = Delimiter::kWord;
-      else here_.word += c;
+      if (c == '"')
+        delimiter_ = Delimiter::kWord;
+      else
+        here_.word += c;
       return;
     case Delimiter::kEscape:
       here_.word += c;
@@ -677,10 +684,10 @@ void CommandText::value(std::string_view value) {
   const std::string prefix = p.commandWordStart && value.front() != '/' ? "./" : "";
   out_.shown += prefix;
   appendDisplayName(out_.shown, value);
-  if (p.insideCommandWord)
-    return fail("a value inside a command name could name another program");
+  if (p.insideCommandWord) return fail("a value inside a command name could name another program");
   if (p.dupWord && !isInert(value))
-    return fail("a value after >& or <& holds characters other than letters, digits and _@%+=:,./-");
+    return fail(
+        "a value after >& or <& holds characters other than letters, digits and _@%+=:,./-");
   const std::string name = "QRY_" + std::to_string(out_.variables.size() + 1);
   const std::string reference = "${" + name + "}";
   std::string text;

@@ -29,14 +29,14 @@
 #include <vector>
 
 enum class Quoting {
-  kNone,             // plain text, also inside ${...} outside "..."
-  kDouble,           // inside "..."
-  kSingle,           // inside '...'
-  kDollarSingle,     // inside bash's $'...'
+  kNone,          // plain text, also inside ${...} outside "..."
+  kDouble,        // inside "..."
+  kSingle,        // inside '...'
+  kDollarSingle,  // inside bash's $'...'
   kComment,
-  kHereDelimiter,    // the word after << or <<-
-  kHereBody,         // a here-document whose body expands
-  kQuotedHereBody,   // a here-document whose body is literal
+  kHereDelimiter,   // the word after << or <<-
+  kHereBody,        // a here-document whose body expands
+  kQuotedHereBody,  // a here-document whose body is literal
 };
 
 // Where a value would land in the text read so far.
@@ -67,13 +67,13 @@ class ShellLexer {
   // What the previous character leaves pending for the next one.
   enum class Before {
     kNothing,
-    kBackslash,     // escapes the next character, or with a newline vanishes
-    kDollar,        // may begin $(, ${, $[, $'
-    kLess,          // may begin << or <&
-    kGreater,       // may begin >&
-    kSemicolon,     // may begin ;; or ;&
-    kOpenParen,     // a '(' opening a command: "((" is arithmetic
-    kDollarParen,   // "$(": "$((" is arithmetic
+    kBackslash,    // escapes the next character, or with a newline vanishes
+    kDollar,       // may begin $(, ${, $[, $'
+    kLess,         // may begin << or <&
+    kGreater,      // may begin >&
+    kSemicolon,    // may begin ;; or ;&
+    kOpenParen,    // a '(' opening a command: "((" is arithmetic
+    kDollarParen,  // "$(": "$((" is arithmetic
   };
   enum class Context { kPlain, kSingle, kDollarSingle, kDouble, kComment, kBrace, kArith };
   enum class BraceStage { kName, kAfterColon, kSubstring, kWord };
@@ -99,7 +99,7 @@ class ShellLexer {
     bool compound = false;      // kPlain: the elements of NAME=(...)
     bool inDouble = false;      // kBrace: the "${" stands inside "..."
     BraceStage stage = BraceStage::kName;
-    Word word;                  // kPlain
+    Word word;                     // kPlain
     std::vector<CasePhase> cases;  // kPlain: open case commands
   };
   struct HereDocument {
@@ -139,7 +139,7 @@ class ShellLexer {
   HereDocument here_;
   std::vector<HereDocument> pending_;  // operators read, bodies not yet
   bool hereBody_ = false;
-  std::string line_;               // the body line read so far
+  std::string line_;  // the body line read so far
   bool bodyBackslash_ = false;
   bool bodyDollar_ = false;
   bool bodySubstitution_ = false;  // the body has opened a substitution

@@ -15,14 +15,22 @@ ValuePlace placeAfter(std::string_view text) {
 
 const char* quotingName(Quoting quoting) {
   switch (quoting) {
-    case Quoting::kNone: return "plain";
-    case Quoting::kDouble: return "double";
-    case Quoting::kSingle: return "single";
-    case Quoting::kDollarSingle: return "dollar-single";
-    case Quoting::kComment: return "comment";
-    case Quoting::kHereDelimiter: return "delimiter";
-    case Quoting::kHereBody: return "body";
-    case Quoting::kQuotedHereBody: return "quoted body";
+    case Quoting::kNone:
+      return "plain";
+    case Quoting::kDouble:
+      return "double";
+    case Quoting::kSingle:
+      return "single";
+    case Quoting::kDollarSingle:
+      return "dollar-single";
+    case Quoting::kComment:
+      return "comment";
+    case Quoting::kHereDelimiter:
+      return "delimiter";
+    case Quoting::kHereBody:
+      return "body";
+    case Quoting::kQuotedHereBody:
+      return "quoted body";
   }
   return "?";
 }
@@ -147,14 +155,9 @@ TEST(ShellLexer, CommandWordsAndRedirectionTargets) {
     bool inside;  // the command word has begun and holds no '/'
     bool dup;
   } cases[] = {
-      {"x", true, false},
-      {"./x", false, false},
-      {"X=", false, false},
-      {"echo >&", false, true},
-      {"echo 2>& ", false, true},
-      {"echo 2>&1 ", false, false},
-      {"\"x", true, false},
-      {"echo x", false, false},
+      {"x", true, false},       {"./x", false, false},      {"X=", false, false},
+      {"echo >&", false, true}, {"echo 2>& ", false, true}, {"echo 2>&1 ", false, false},
+      {"\"x", true, false},     {"echo x", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -16,14 +16,14 @@ struct AttributeName {
 };
 
 constexpr AttributeName kAttributes[] = {
-    {'R', platform::kAttrReadOnly, "RO"},  {'H', platform::kAttrHidden, "Hid"},
-    {'S', platform::kAttrSystem, "Sys"},   {'L', platform::kAttrVolume, "Lbl"},
+    {'R', platform::kAttrReadOnly, "RO"},   {'H', platform::kAttrHidden, "Hid"},
+    {'S', platform::kAttrSystem, "Sys"},    {'L', platform::kAttrVolume, "Lbl"},
     {'D', platform::kAttrDirectory, "Dir"}, {'A', platform::kAttrArchive, "Arc"},
 };
 
-constexpr std::uint8_t kAllAttributes =
-    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem |
-    platform::kAttrVolume | platform::kAttrDirectory | platform::kAttrArchive;
+constexpr std::uint8_t kAllAttributes = platform::kAttrReadOnly | platform::kAttrHidden |
+                                        platform::kAttrSystem | platform::kAttrVolume |
+                                        platform::kAttrDirectory | platform::kAttrArchive;
 
 }  // namespace
 

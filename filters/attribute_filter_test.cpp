@@ -51,8 +51,8 @@ TEST_F(AttributeFilterTest, SelectsAttributes) {
       {"x /aL", {kL}, {0}},
       {"x /aA", {kA}, {0}},
       {"x /aR", {kR, kR | kD}, {0}},
-      {"x /ahx", {kH, kH | kS}, {0, kS}},   // other characters are skipped
-      {"x /aH!H", {0, kR}, {kH}},           // the last setting counts
+      {"x /ahx", {kH, kH | kS}, {0, kS}},  // other characters are skipped
+      {"x /aH!H", {0, kR}, {kH}},          // the last setting counts
       {"x /a!HH", {kH}, {0}},
       {"x /aRHSLDA", {0x3F, 0x3F | 0x40}, {0x1F}},
       {"x /aRHSLDA.", {0x3F}, {0x3F | 0x40}},  // the period covers all eight bits

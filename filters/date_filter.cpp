@@ -1,7 +1,7 @@
 #include "filters/date_filter.h"
 
-#include <memory>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,9 +21,7 @@ constexpr std::uint16_t kYearBits = 0xFE00;
 // anyway; the bound keeps the calendar arithmetic within range.
 constexpr long kMaxRelativeDays = 1000000;
 
-bool isLetter(std::string_view text, char letter) {
-  return text.size() == 1 && text[0] == letter;
-}
+bool isLetter(std::string_view text, char letter) { return text.size() == 1 && text[0] == letter; }
 
 }  // namespace
 
@@ -52,8 +50,7 @@ std::uint16_t WeekdayRange::weekdayOf(std::uint16_t packedDate) {
   // March, so the leap day falls at the end.
   static const int kMonthOffset[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
   if (month < 3) --year;
-  int sundayBased =
-      (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
+  int sundayBased = (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
   return static_cast<std::uint16_t>(sundayBased + 1);
 }
 

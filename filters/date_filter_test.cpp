@@ -102,9 +102,7 @@ TEST_F(DateFilterTest, SelectsDates) {
       {"x /dFR-MO",
        {{2024, 3, 15}, {2024, 3, 16}, {2024, 3, 17}, {2024, 3, 18}},
        {{2024, 3, 19}, {2024, 3, 20}, {2024, 3, 21}}},
-      {"x /dMO-FR",
-       {{2024, 3, 18}, {2024, 3, 20}, {2024, 3, 22}},
-       {{2024, 3, 16}, {2024, 3, 17}}},
+      {"x /dMO-FR", {{2024, 3, 18}, {2024, 3, 20}, {2024, 3, 22}}, {{2024, 3, 16}, {2024, 3, 17}}},
       {"x /dTH-", {{2024, 3, 14}, {2024, 3, 16}}, {{2024, 3, 17}, {2024, 3, 13}}},
       {"x /d!SA-SU", {{2024, 3, 18}}, {{2024, 3, 16}, {2024, 3, 17}}},
       // A date bound beside a weekday bound is dropped.
@@ -116,8 +114,7 @@ TEST_F(DateFilterTest, SelectsDates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     EXPECT_NE(0u, parse(c.tail));
-    for (const Day& d : c.pass)
-      EXPECT_TRUE(accepts(d)) << d.month << "/" << d.day << "/" << d.year;
+    for (const Day& d : c.pass) EXPECT_TRUE(accepts(d)) << d.month << "/" << d.day << "/" << d.year;
     for (const Day& d : c.fail)
       EXPECT_FALSE(accepts(d)) << d.month << "/" << d.day << "/" << d.year;
   }
@@ -130,9 +127,9 @@ TEST_F(DateFilterTest, ReadsYearsAsPrintedAndNeverWraps) {
   static const struct {
     const char* year;
     int full;
-  } years[] = {{"26", 2026}, {"06", 2006}, {"6", 2006},     {"00", 2000},   {"79", 2079},
-               {"80", 1980}, {"99", 1999}, {"100", 2000},   {"126", 2026},  {"2026", 2026},
-               {"1980", 1980}, {"2107", 2107}};
+  } years[] = {{"26", 2026},  {"06", 2006},   {"6", 2006},    {"00", 2000},
+               {"79", 2079},  {"80", 1980},   {"99", 1999},   {"100", 2000},
+               {"126", 2026}, {"2026", 2026}, {"1980", 1980}, {"2107", 2107}};
   for (const auto& y : years) {
     SCOPED_TRACE(y.year);
     parse(std::string("x /d7/4/") + y.year);
@@ -148,14 +145,22 @@ TEST_F(DateFilterTest, ReadsYearsAsPrintedAndNeverWraps) {
     const char* tail;
     bool passesAll;  // else passes none
   } outside[] = {
-      {"x /d-1/1/1979", false},   {"x /d1/1/1979", false},   {"x /d1/1/1979-", true},
-      {"x /d1/1/2108-", false},   {"x /d*/*/2108", false},   {"x /d-12/31/2108", true},
-      {"x /d1/1/1979-1/1/2108", true}, {"x /d1/1/2108-1/1/1979", false},
-      {"x /d1/1/9999-", false},   {"x /d1/1/1000-", true},
+      {"x /d-1/1/1979", false},
+      {"x /d1/1/1979", false},
+      {"x /d1/1/1979-", true},
+      {"x /d1/1/2108-", false},
+      {"x /d*/*/2108", false},
+      {"x /d-12/31/2108", true},
+      {"x /d1/1/1979-1/1/2108", true},
+      {"x /d1/1/2108-1/1/1979", false},
+      {"x /d1/1/9999-", false},
+      {"x /d1/1/1000-", true},
       // Relative dates further off than the packed dates reach, with counts
       // that saturate instead of overflowing when negated.
-      {"x /d-99999999999999999999T", false}, {"x /d99999999999999999999T-", true},
-      {"x /dT99999999999999999999-", false}, {"x /d-T99999999999999999999", true},
+      {"x /d-99999999999999999999T", false},
+      {"x /d99999999999999999999T-", true},
+      {"x /dT99999999999999999999-", false},
+      {"x /d-T99999999999999999999", true},
   };
   for (const auto& c : outside) {
     SCOPED_TRACE(c.tail);
@@ -268,14 +273,10 @@ TEST(DateFilterWeekday, OfPackedDates) {
     Day date;
     std::uint16_t weekday;
   } cases[] = {
-      {{1980, 1, 1}, 3},    // a Tuesday
-      {{2000, 2, 29}, 3},   // leap day of a year divisible by 400
-      {{2000, 3, 1}, 4},
-      {{2100, 2, 28}, 1},   // 2100 is no leap year: 1 March is a Monday
-      {{2100, 3, 1}, 2},
-      {{2024, 3, 16}, 7},
-      {{2024, 3, 17}, 1},
-      {{2107, 12, 31}, 7},
+      {{1980, 1, 1}, 3},                       // a Tuesday
+      {{2000, 2, 29}, 3},                      // leap day of a year divisible by 400
+      {{2000, 3, 1}, 4},  {{2100, 2, 28}, 1},  // 2100 is no leap year: 1 March is a Monday
+      {{2100, 3, 1}, 2},  {{2024, 3, 16}, 7}, {{2024, 3, 17}, 1}, {{2107, 12, 31}, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.date.year) + "-" + std::to_string(c.date.month) + "-" +

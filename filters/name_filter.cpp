@@ -11,9 +11,7 @@
 #include "core/warnings.h"
 #include "filters/or_string.h"
 
-bool NameValueFilter::test(const FoundItem& item) {
-  return matchFileName(value_, item.name);
-}
+bool NameValueFilter::test(const FoundItem& item) { return matchFileName(value_, item.name); }
 
 NameFilter::NameFilter(ArgumentList& owner, char letter, const Settings& settings,
                        SearchFlags& flags)
@@ -101,8 +99,7 @@ void NameMaskFilter::defaultArgument(std::string& argument) { argument += "*.*";
 bool NameMaskFilter::isDosMask(std::string& maskText) {
   const std::string m = maskText;
   const std::size_t n = m.size();
-  if (OrString(maskText).hasAlternatives() || m.find('?') != std::string::npos)
-    return false;
+  if (OrString(maskText).hasAlternatives() || m.find('?') != std::string::npos) return false;
   const std::size_t firstStar = m.find('*');
   if (firstStar == std::string::npos) return true;
   // "*.*" at the end, and its star is the first one.

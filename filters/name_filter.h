@@ -29,8 +29,7 @@
 
 class NameValueFilter : public ValueFilter<WildString> {
  public:
-  explicit NameValueFilter(const WildString& pattern)
-      : ValueFilter<WildString>(pattern) {}
+  explicit NameValueFilter(const WildString& pattern) : ValueFilter<WildString>(pattern) {}
 
   const WildString& pattern() const { return value_; }
   bool test(const FoundItem& item) override;

@@ -115,8 +115,8 @@ TEST_F(NameFilterTest, Exclusions) {
   } cases[] = {
       {"* /x",
        {"a.txt", "exe", "a.exe.txt"},
-       {"a.exe", "b.COM", "c.dll", "d.drv", "e.ovy", "f.obj", "g.gif", "h.bmp",
-        "i.zip", "j.lzh", "k.arj", "l.arc", "m.zoo"}},
+       {"a.exe", "b.COM", "c.dll", "d.drv", "e.ovy", "f.obj", "g.gif", "h.bmp", "i.zip", "j.lzh",
+        "k.arj", "l.arc", "m.zoo"}},
       {"* /xFILE1,FILE2", {"file3", "file1.txt"}, {"file1", "File2"}},
       {"* /x*.tmp", {"a.txt"}, {"a.TMP"}},
       // Separate /x switches: excluded only when every one matches.
@@ -155,8 +155,7 @@ TEST_F(NameFilterTest, Descriptions) {
       {"*.TXT A*", "Name: *.TXT\n      & A*\n", ""},
       {"* /xfoo", "Name: *\n", "  But not: FOO\n"},
       {"* /xA /xB,C", "Name: *\n", "  But not: A\n           & { B | C }\n"},
-      {"* /x",
-       "Name: *\n",
+      {"* /x", "Name: *\n",
        "  But not: { *.ZOO | *.ARC | *.ARJ | *.LZH | *.ZIP | *.BMP | *.GIF | *.OBJ | \n"
        "             *.OVY | *.DRV | *.DLL | *.COM | *.EXE }\n"},
   };
@@ -173,8 +172,7 @@ TEST_F(NameFilterTest, LongNameGroupsWrapBehindTheBrace) {
   // Alternatives of 20 characters: three fit behind "Name: { ".
   const std::string a(20, 'A'), b(20, 'B'), c(20, 'C'), d(20, 'D');
   parse(a + "," + b + "," + c + "," + d);
-  EXPECT_EQ("Name: { " + a + " | " + b + " | " + c + " | \n        " + d + " }\n",
-            description);
+  EXPECT_EQ("Name: { " + a + " | " + b + " | " + c + " | \n        " + d + " }\n", description);
 }
 
 TEST_F(NameFilterTest, NoDescriptionWithoutSummary) {
@@ -201,20 +199,13 @@ TEST(NameMaskFilter, IsDosMask) {
     bool expected;
     const char* after;
   } cases[] = {
-      {"*.A*BC", false, "*.A*BC"},
-      {"AB*", true, "AB*.*"},
-      {"A*.B*", true, "A*.B*"},
-      {"*", true, "*.*"},
-      {"*.*", true, "*.*"},
-      {"A*.*", true, "A*.*"},
-      {"*.TXT", true, "*.TXT"},
-      {"README", true, "README"},
-      {"A.B*", true, "A.B*"},
-      {"A*B", false, "A*B"},
-      {"*A.*", false, "*A.*"},
-      {"A?C", false, "A?C"},
-      {"*.[A,B]", false, "*.[A,B]"},
-      {"A,B", false, "A,B"},
+      {"*.A*BC", false, "*.A*BC"},   {"AB*", true, "AB*.*"},
+      {"A*.B*", true, "A*.B*"},      {"*", true, "*.*"},
+      {"*.*", true, "*.*"},          {"A*.*", true, "A*.*"},
+      {"*.TXT", true, "*.TXT"},      {"README", true, "README"},
+      {"A.B*", true, "A.B*"},        {"A*B", false, "A*B"},
+      {"*A.*", false, "*A.*"},       {"A?C", false, "A?C"},
+      {"*.[A,B]", false, "*.[A,B]"}, {"A,B", false, "A,B"},
       {"*.*.*", false, "*.*.*"},
   };
   ArgumentList args = commandLine("x");

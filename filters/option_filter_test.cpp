@@ -47,13 +47,13 @@ class ProbeSwitch : public RangeOptionFilter {
     auto filter = std::make_unique<ProbeRange>();
     filter->negated = negate;
     if (range.hasLower) {
-      filter->setLowerLimit(NumValueFilter<std::uint64_t>(
-          static_cast<std::uint64_t>(readLongLong(range.lowerText))));
+      filter->setLowerLimit(
+          NumValueFilter<std::uint64_t>(static_cast<std::uint64_t>(readLongLong(range.lowerText))));
       filter->hasLower = true;
     }
     if (range.hasUpper) {
-      filter->setUpperLimit(NumValueFilter<std::uint64_t>(
-          static_cast<std::uint64_t>(readLongLong(range.upperText))));
+      filter->setUpperLimit(
+          NumValueFilter<std::uint64_t>(static_cast<std::uint64_t>(readLongLong(range.upperText))));
       filter->hasUpper = true;
     }
     groupList.addFilter(std::move(filter));
@@ -109,7 +109,7 @@ TEST_F(OptionFilterTest, CombinesOccurrencesAndElements) {
       {"*.* /s!50", 1, {0, 49, 51}, {50}},
       {"*.* /s-100", 1, {0, 100}, {101}},
       {"*.* /s100-", 1, {100, ~0ull}, {99}},
-      {"*.* /s-", 1, {0, ~0ull}, {}},  // a range with no limit passes all
+      {"*.* /s-", 1, {0, ~0ull}, {}},     // a range with no limit passes all
       {"*.* /s", 1, {1, 100}, {0, 101}},  // the switch's default
       {"*.* /s,", 0, {0, 5}, {}},         // separators only: no group
       {"*.* /sZ", 0, {0, 5}, {}},         // an element that builds nothing
@@ -189,13 +189,12 @@ TEST_F(OptionFilterTest, Descriptions) {
 
 TEST_F(OptionFilterTest, LongDescriptionsWrapUnderTheFirstElement) {
   const std::string e(21, '1');  // "111...1", 21 characters
-  const std::string tail = "x /s" + e + "," + e + "," + e + "," + e + "," + e +
-                           " /s" + e + "," + e + "," + e + "," + e;
+  const std::string tail =
+      "x /s" + e + "," + e + "," + e + "," + e + "," + e + " /s" + e + "," + e + "," + e + "," + e;
   parse(tail);
   const std::string more = "\n        ";  // line break, indent, two blanks
   EXPECT_EQ("Size: { " + e + " | " + e + " | " + e + " | " + more + e + " | " + e +
-                " }\n      & { " + e + " | " + e + " | " + more + e + " | " + e +
-                " }\n",
+                " }\n      & { " + e + " | " + e + " | " + more + e + " | " + e + " }\n",
             description);
   // No line is longer than the screen.
   std::size_t lineStart = 0;
@@ -254,12 +253,9 @@ TEST(OptionFilterText, SplitRange) {
     bool hasUpper;
     const char* upper;
   } cases[] = {
-      {"5", true, "5", true, "5"},
-      {"1-2", true, "1", true, "2"},
-      {"-2", false, "", true, "2"},
-      {"1-", true, "1", false, ""},
-      {"-", false, "", false, ""},
-      {"", false, "", false, ""},
+      {"5", true, "5", true, "5"},       {"1-2", true, "1", true, "2"},
+      {"-2", false, "", true, "2"},      {"1-", true, "1", false, ""},
+      {"-", false, "", false, ""},       {"", false, "", false, ""},
       {"1-2-3", true, "1", true, "2-3"},
   };
   for (const auto& c : cases) {
@@ -277,17 +273,12 @@ TEST(OptionFilterText, SplitElements) {
     const char* argument;
     std::vector<std::string> expected;
   } cases[] = {
-      {"A", {"A"}},
-      {"A,B'C", {"A", "B", "C"}},
-      {",,A''B,", {"A", "B"}},
-      {",", {}},
-      {"", {}},
+      {"A", {"A"}}, {"A,B'C", {"A", "B", "C"}}, {",,A''B,", {"A", "B"}}, {",", {}}, {"", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
     std::vector<std::string> got;
-    for (const std::string& e : OptionFilter::splitElements(c.argument))
-      got.push_back(e);
+    for (const std::string& e : OptionFilter::splitElements(c.argument)) got.push_back(e);
     EXPECT_EQ(c.expected, got);
   }
 }

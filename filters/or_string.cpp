@@ -4,7 +4,6 @@
 #include <map>
 #include <utility>
 
-
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
@@ -18,9 +17,7 @@ struct OrString::Syntax {
   char open;
   char close;
 
-  bool isSeparator(char c) const {
-    return c != '\0' && separators.find(c) != kNone;
-  }
+  bool isSeparator(char c) const { return c != '\0' && separators.find(c) != kNone; }
 
   bool hasAlternatives(std::string_view s) const {
     // A NUL open or close character (brackets set shorter than two) never
@@ -168,7 +165,8 @@ class Expansion {
       from = openAt;
       return group;
     }
-    const std::size_t closeAt = match_[openAt] != kNone && match_[openAt] < to ? match_[openAt] : kNone;
+    const std::size_t closeAt =
+        match_[openAt] != kNone && match_[openAt] < to ? match_[openAt] : kNone;
     Span group{openAt + 1, closeAt == kNone ? to : closeAt};
     from = closeAt == kNone ? to : closeAt + 1;
     return group;
@@ -250,7 +248,7 @@ class Expansion {
   std::vector<long> depth_;            // opens less closes before i
   std::vector<std::size_t> nextOpen_;  // first open bracket at or after i (size when none)
   std::vector<std::size_t> nextClose_;
-  std::vector<std::size_t> match_;     // an open bracket's close, kNone when unclosed
+  std::vector<std::size_t> match_;  // an open bracket's close, kNone when unclosed
   std::map<long, std::vector<std::size_t>> separatorsAt_;  // separator positions by depth
 };
 

@@ -33,10 +33,10 @@ class TooManyAlternatives : public std::length_error {
 
 class OrString : public WildString {
  public:
-  OrString() = default;  // empty text, default separators and brackets
-  OrString(const char* text) : WildString(text) {}               // NOLINT
-  OrString(std::string text) : WildString(std::move(text)) {}    // NOLINT
-  OrString(std::string_view text) : WildString(text) {}          // NOLINT
+  OrString() = default;                             // empty text, default separators and brackets
+  OrString(const char* text) : WildString(text) {}  // NOLINT
+  OrString(std::string text) : WildString(std::move(text)) {}  // NOLINT
+  OrString(std::string_view text) : WildString(text) {}        // NOLINT
   OrString(const OrString& other) = default;
   OrString& operator=(const OrString& other) = default;
 

@@ -30,15 +30,15 @@ TEST(OrString, ExpandOrder) {
       {"x/y", {"y", "x"}},
       {"A,", {"", "A"}},
       {",", {"", ""}},
-      {"A[]B", {"A"}},                     // an empty group ends the row
+      {"A[]B", {"A"}},  // an empty group ends the row
       {"[]B", {"B"}},
       {"[a,b][c,d]", {"ac", "ad", "bc", "bd"}},
       {"[a,b]c,d", {"d", "ac", "bc"}},
       {"[a[b,c]]d", {"acd", "abd"}},
-      {"[a[b", {"ab"}},                    // inner close supplied at the end
+      {"[a[b", {"ab"}},  // inner close supplied at the end
       {"[[[", {""}},
-      {"a]b", {"ab"}},                     // a stray close only ends a group
-      {"a]b,c", {"ab", "ac"}},             // the separator sits at depth -1
+      {"a]b", {"ab"}},          // a stray close only ends a group
+      {"a]b,c", {"ab", "ac"}},  // the separator sits at depth -1
       {"*.[A,B]X[1,2]", {"*.AX1", "*.AX2", "*.BX1", "*.BX2"}},
   };
   for (const auto& c : cases) {
@@ -52,8 +52,7 @@ TEST(OrString, CustomSeparatorsAndBrackets) {
   quoted.setSeparators(",'");
   EXPECT_EQ((Texts{"b/c", "a"}), texts(quoted.alternatives()));
   // Alternatives and copies keep the syntax they were made with.
-  for (const OrString& alt : quoted.alternatives())
-    EXPECT_EQ(",'", alt.separators());
+  for (const OrString& alt : quoted.alternatives()) EXPECT_EQ(",'", alt.separators());
   OrString copy(quoted);
   EXPECT_EQ(",'", copy.separators());
 
@@ -79,8 +78,8 @@ TEST(OrString, HasAlternatives) {
     const char* text;
     bool expected;
   } cases[] = {
-      {"*.TXT", false}, {"", false},   {"A,B", true}, {"A/B", true},
-      {"[A", true},     {"A]", true},  {"?*", false},
+      {"*.TXT", false}, {"", false},  {"A,B", true}, {"A/B", true},
+      {"[A", true},     {"A]", true}, {"?*", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -93,8 +92,7 @@ TEST(OrString, SeparatorIndex) {
     const char* text;
     std::size_t expected;
   } cases[] = {
-      {"a[b,c],d", 6}, {"[a,b]", kNone}, {"a]b,c", kNone}, {"a/b", 1}, {"abc", kNone},
-      {",", 0},
+      {"a[b,c],d", 6}, {"[a,b]", kNone}, {"a]b,c", kNone}, {"a/b", 1}, {"abc", kNone}, {",", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -372,8 +372,8 @@ void ScanAhead::scanBatch(Scanner& scanner) {
       } else if (!opened[i].file.isOpen()) {
         recorder.notify(ScanEvent::kOpenFailed, item, 0);
       } else {
-        found = scanOpenFile(recorder, item, filter.pattern(), opened[i].file,
-                             filter.byteLimit(), opened[i].buffer, scanner.chunk, opened[i].got);
+        found = scanOpenFile(recorder, item, filter.pattern(), opened[i].file, filter.byteLimit(),
+                             opened[i].buffer, scanner.chunk, opened[i].got);
       }
       {
         std::lock_guard<std::mutex> lock(job.mutex);
@@ -436,8 +436,8 @@ std::optional<bool> ScanAhead::take(TextValueFilter& filter, const FoundItem& it
   return result;
 }
 
-bool ScanAhead::replayChunks(TextValueFilter& filter, const FoundItem& item, Job& job,
-                             Scan& scan, bool& readFailed) {
+bool ScanAhead::replayChunks(TextValueFilter& filter, const FoundItem& item, Job& job, Scan& scan,
+                             bool& readFailed) {
   std::size_t run = 0;
   std::uint64_t inRun = 0;
   std::uint64_t total = 0;

@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -116,8 +116,8 @@ class ScanAheadTest : public ::testing::Test {
   // Owned here until a test moves them into group.
   std::unique_ptr<TextValueFilter> needleOwned = std::make_unique<TextValueFilter>(
       criteria, kNoByteLimit, TextPattern("needle", false), false);
-  std::unique_ptr<TextValueFilter> otherOwned = std::make_unique<TextValueFilter>(
-      criteria, kNoByteLimit, TextPattern("other", false), true);
+  std::unique_ptr<TextValueFilter> otherOwned =
+      std::make_unique<TextValueFilter>(criteria, kNoByteLimit, TextPattern("other", false), true);
   TextValueFilter& needle = *needleOwned;
   TextValueFilter& other = *otherOwned;
   FilterList group{false, true};  // needle OR NOT other
@@ -324,8 +324,8 @@ TEST_F(ScanFaultTest, ShortReadsInTheMiddleDoNotEndTheScan) {
   ASSERT_GT(at, static_cast<std::size_t>(first));
 
   std::unique_ptr<ScanAhead> one;
-  std::unique_ptr<ScanAhead> three = std::make_unique<ScanAhead>(
-      std::vector<TextValueFilter*>{&filter}, 3, 8);
+  std::unique_ptr<ScanAhead> three =
+      std::make_unique<ScanAhead>(std::vector<TextValueFilter*>{&filter}, 3, 8);
   for (ScanAhead* ahead : {one.get(), three.get()}) {
     SCOPED_TRACE(ahead != nullptr ? "workers" : "walk");
     EXPECT_TRUE(judge(filter, ahead, "maps"));
@@ -339,8 +339,9 @@ TEST_F(ScanFaultTest, AReadErrorIsReportedInPlaceOfTheEnd) {
   for (ScanAhead* ahead : {static_cast<ScanAhead*>(nullptr), &workers}) {
     SCOPED_TRACE(ahead != nullptr ? "workers" : "walk");
     EXPECT_FALSE(judge(filter, ahead, "mem"));
-    EXPECT_EQ((std::vector<Notice>{{"mem", ScanEvent::kBegun, 0}, {"mem", ScanEvent::kReadFailed, 0}}),
-              sink.notices);
+    EXPECT_EQ(
+        (std::vector<Notice>{{"mem", ScanEvent::kBegun, 0}, {"mem", ScanEvent::kReadFailed, 0}}),
+        sink.notices);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "filters/size_filter.h"
 
-#include <memory>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "core/found_item.h"
@@ -59,10 +59,20 @@ std::uint64_t SizeFilter::sizeValue(std::string_view text) {
   std::uint64_t multiplier = 1;
   if (!digits.empty()) {
     switch (digits.back()) {
-      case 'K': case 'k': multiplier = std::uint64_t{1} << 10; break;
-      case 'M': case 'm': multiplier = std::uint64_t{1} << 20; break;
-      case 'G': case 'g': multiplier = std::uint64_t{1} << 30; break;
-      default: break;
+      case 'K':
+      case 'k':
+        multiplier = std::uint64_t{1} << 10;
+        break;
+      case 'M':
+      case 'm':
+        multiplier = std::uint64_t{1} << 20;
+        break;
+      case 'G':
+      case 'g':
+        multiplier = std::uint64_t{1} << 30;
+        break;
+      default:
+        break;
     }
     if (multiplier != 1) digits.remove_suffix(1);
   }

@@ -41,9 +41,9 @@ TEST(SizeValue, SuffixesNumbersAndLimits) {
       {"2g", 2 * kG},
       {"4G", 4 * kG},  // 64-bit: not wrapped around to 0
       {"3000G", 3000 * kG},
-      {"1.5M", kM},    // a fraction is cut at the point
-      {"10KB", 10},    // only the last character can be a suffix
-      {"K", 0},        // a lone suffix
+      {"1.5M", kM},  // a fraction is cut at the point
+      {"10KB", 10},  // only the last character can be a suffix
+      {"K", 0},      // a lone suffix
       {"", 0},
       {"X", 0},
       {"+7", 7},

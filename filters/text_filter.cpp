@@ -68,11 +68,20 @@ std::string protectEscapes(std::string_view text) {
     if (text[i] != '=' || i + 1 >= text.size()) continue;
     char next = text[++i];
     switch (next) {
-      case '[': next = '{'; break;
-      case ']': next = '}'; break;
-      case '\'': next = '|'; break;
-      case ',': next = '+'; break;
-      default: break;
+      case '[':
+        next = '{';
+        break;
+      case ']':
+        next = '}';
+        break;
+      case '\'':
+        next = '|';
+        break;
+      case ',':
+        next = '+';
+        break;
+      default:
+        break;
     }
     out.push_back(next);
   }
@@ -102,21 +111,45 @@ TextOptionFilter::Alternative readAlternative(std::string_view text, bool defaul
     if (i >= text.size()) break;  // a final "=" adds nothing
     const char e = text[i++];
     switch (upperAscii(e)) {
-      case 'C': alternative.caseSensitive = !alternative.caseSensitive; break;
-      case '!': alternative.negated = true; break;
+      case 'C':
+        alternative.caseSensitive = !alternative.caseSensitive;
+        break;
+      case '!':
+        alternative.negated = true;
+        break;
       case '#':
         if (i < text.size() && isAsciiDigit(text[i])) alternative.limit = readNumber(text, i, 10);
         break;
-      case '_': out.push_back(' '); break;
-      case ':': out.push_back(';'); break;
-      case ')': out.push_back('>'); break;
-      case '(': out.push_back('<'); break;
-      case 'I': out.push_back('|'); break;
-      case 'Q': out.push_back('"'); break;
-      case '+': out.push_back(','); break;
-      case '|': out.push_back('\''); break;
-      case '{': out.push_back('['); break;
-      case '}': out.push_back(']'); break;
+      case '_':
+        out.push_back(' ');
+        break;
+      case ':':
+        out.push_back(';');
+        break;
+      case ')':
+        out.push_back('>');
+        break;
+      case '(':
+        out.push_back('<');
+        break;
+      case 'I':
+        out.push_back('|');
+        break;
+      case 'Q':
+        out.push_back('"');
+        break;
+      case '+':
+        out.push_back(',');
+        break;
+      case '|':
+        out.push_back('\'');
+        break;
+      case '{':
+        out.push_back('[');
+        break;
+      case '}':
+        out.push_back(']');
+        break;
       default:
         if (isAsciiDigit(e)) {
           --i;
@@ -146,14 +179,15 @@ std::size_t scanChunkSize(std::uint64_t limit, std::size_t textLength) {
 bool scanFile(ScanObserver& observer, const FoundItem& item, const TextPattern& pattern,
               int directoryFd, const std::string& path, std::uint64_t limit) {
   platform::InputFile file;
-  const bool opened = directoryFd >= 0 ? file.openAt(directoryFd, path, item.knownRegular) : file.open(path);
+  const bool opened =
+      directoryFd >= 0 ? file.openAt(directoryFd, path, item.knownRegular) : file.open(path);
   if (!opened) {
     observer.notify(ScanEvent::kOpenFailed, item, 0);
     return false;
   }
   ScanBuffer buffer(bufferRequest(limit, pattern.length()));
-  const bool found =
-      scanOpenFile(observer, item, pattern, file, limit, buffer.data(), buffer.size(), std::nullopt);
+  const bool found = scanOpenFile(observer, item, pattern, file, limit, buffer.data(),
+                                  buffer.size(), std::nullopt);
   file.close();
   return found;
 }

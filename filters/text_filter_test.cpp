@@ -70,9 +70,9 @@ TEST(TextParser, EscapesCaseNegationAndLimits) {
       {"foo", {"foo c"}},
       {"=cfoo,bar", {"bar C", "foo C"}},
       {"foo,=cbar", {"bar C", "foo c"}},
-      {"=c=cfoo", {"foo c"}},              // toggled back
+      {"=c=cfoo", {"foo c"}},  // toggled back
       {"=Cfoo", {"foo C"}},
-      {"Foo", {"Foo C"}},                  // mixed case is always exact
+      {"Foo", {"Foo C"}},  // mixed case is always exact
       {"=cFOO", {"FOO C"}},
       {"=!foo,bar", {"bar c", "foo c !"}},
       {"=#100[foo,bar]", {"foo c #100", "bar c #100"}},
@@ -85,17 +85,19 @@ TEST(TextParser, EscapesCaseNegationAndLimits) {
       {"=255=3=20", {"\xff\x03\x14 c"}},
       {"a=256b", {"ab c"}},
       {"a=0b", {"ab c"}},
-      {"=2555", {"\xff" "5 c"}},
+      {"=2555",
+       {"\xff"
+        "5 c"}},
       {"=#12345678901x", {"1x c #1234567890"}},
       {"=#9999999999", {" c #9999999999"}},  // beyond 32 bits
       {"=#0abc", {"abc c #0"}},
-      {"=#x", {"x c"}},                      // "=#" without a digit
+      {"=#x", {"x c"}},  // "=#" without a digit
       {"==", {"= c"}},
       {"==[a,b]", {"=a c", "=b c"}},
       {"abc=", {"abc c"}},
       {"=_=:=)=(=i=Q=+=|={=}", {" ;><|\",'[] c"}},
-      {"=x=%", {"x% c"}},                    // anything else is itself
-      {"=c", {" C"}},                        // an empty text
+      {"=x=%", {"x% c"}},  // anything else is itself
+      {"=c", {" C"}},      // an empty text
       {"=!=c=#2MZ", {"MZ C ! #2"}},
   };
   for (const auto& c : cases) {
@@ -119,7 +121,7 @@ TEST(TextParser, DescriptionOfOneAlternative) {
   EXPECT_EQ("\"a b\"", TextOptionFilter::describeAlternative("a b", false));
   EXPECT_EQ("!\"MZ\"", TextOptionFilter::describeAlternative("MZ", true));
   EXPECT_EQ("\"=007x=255=031~=127\"",
-               TextOptionFilter::describeAlternative("\x07x\xff\x1f~\x7f", false));
+            TextOptionFilter::describeAlternative("\x07x\xff\x1f~\x7f", false));
   EXPECT_EQ("\"\"", TextOptionFilter::describeAlternative("", false));
 }
 
@@ -177,8 +179,8 @@ TEST_F(TextSwitchTest, EmptySwitchKeepsFilesWithoutTheMzSignature) {
     bool kept;
   } cases[] = {
       {"prog.exe", "MZ\x90\x00rest", false},
-      {"lower.bin", "mzxx", true},     // compared case-sensitively
-      {"late.bin", "xxMZ", true},      // only the first two bytes count
+      {"lower.bin", "mzxx", true},  // compared case-sensitively
+      {"late.bin", "xxMZ", true},   // only the first two bytes count
       {"short.bin", "M", true},
       {"empty.bin", "", true},
   };
@@ -230,8 +232,10 @@ TEST_F(ScanTest, MatchAcrossTheChunkBoundaryIsFoundWithReports) {
   tree.file("straddle.dat", content);
   EXPECT_TRUE(scan("straddle.dat", text));
   // The second chunk starts 9 bytes back and holds the whole match.
-  const std::vector<Notice> expected = {
-      {kBegun, 0}, {kChunk, kScanChunk}, {kChunk, kScanChunk + (40000 - kScanChunk + 9)}, {kEnded, 0}};
+  const std::vector<Notice> expected = {{kBegun, 0},
+                                        {kChunk, kScanChunk},
+                                        {kChunk, kScanChunk + (40000 - kScanChunk + 9)},
+                                        {kEnded, 0}};
   EXPECT_EQ(expected, recorder.notices);
 
   // Without the match the whole file is read, and no more.
@@ -298,9 +302,10 @@ TEST_F(ScanTest, NonzeroAnswerStopsTheScan) {
   recorder.stopAfter = 1;
   recorder.notices.clear();
   FoundItem item = itemFor("long.dat");
-  EXPECT_FALSE(scanFile(recorder, item, TextPattern("end", true), -1, tree.path("long.dat"),
-                        kNoByteLimit));
-  EXPECT_EQ((std::vector<Notice>{{kBegun, 0}, {kChunk, kScanChunk}, {kEnded, 0}}), recorder.notices);
+  EXPECT_FALSE(
+      scanFile(recorder, item, TextPattern("end", true), -1, tree.path("long.dat"), kNoByteLimit));
+  EXPECT_EQ((std::vector<Notice>{{kBegun, 0}, {kChunk, kScanChunk}, {kEnded, 0}}),
+            recorder.notices);
 }
 
 TEST_F(ScanTest, TextLongerThanAChunkIsFound) {

@@ -17,8 +17,8 @@ std::size_t naiveFind(const std::string& text, bool caseSensitive, const std::st
   if (n == 0 || n > buffer.size()) return 0;
   for (std::size_t j = 0; j + n <= buffer.size(); ++j) {
     std::size_t i = 0;
-    while (i < n && (caseSensitive ? buffer[j + i] == text[i]
-                                   : fold(buffer[j + i]) == fold(text[i])))
+    while (i < n &&
+           (caseSensitive ? buffer[j + i] == text[i] : fold(buffer[j + i]) == fold(text[i])))
       ++i;
     if (i == n) return j + 1;
   }
@@ -29,7 +29,7 @@ TEST(TextPattern, SkipTableAndMismatchShift) {
   static const struct {
     const char* text;
     bool caseSensitive;
-    std::string probes;            // bytes whose entries are checked
+    std::string probes;             // bytes whose entries are checked
     std::vector<unsigned> entries;  // their expected entries
     std::size_t shift;
   } cases[] = {
@@ -97,12 +97,12 @@ TEST(TextPattern, FindInEdges) {
     std::size_t count;
     std::size_t expected;
   } cases[] = {
-      {"", false, "abc", 3, 0},          // an empty text is never found
-      {"abcd", false, "abc", 3, 0},      // longer than the buffer
-      {"abc", false, "abc", 3, 1},       // exactly the buffer
+      {"", false, "abc", 3, 0},      // an empty text is never found
+      {"abcd", false, "abc", 3, 0},  // longer than the buffer
+      {"abc", false, "abc", 3, 1},   // exactly the buffer
       {"abc", false, "xxabcx", 5, 3},
-      {"abc", false, "xxabc", 4, 0},     // only whole windows within count
-      {"c", true, "abcabc", 6, 3},       // the first of several
+      {"abc", false, "xxabc", 4, 0},  // only whole windows within count
+      {"c", true, "abcabc", 6, 3},    // the first of several
       {"C", true, "abcabc", 6, 0},
       {"C", false, "abcabc", 6, 3},
       {"HeLLo", false, "say hello", 9, 5},
@@ -144,8 +144,7 @@ TEST(TextPattern, FindInAgreesWithNaiveSearch) {
               if (rng() % 2 && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
           buffer.replace(rng() % (buffer.size() - length + 1), length, copy);
         }
-        ASSERT_EQ(naiveFind(text, caseSensitive, buffer),
-                  p.findIn(buffer.data(), buffer.size()));
+        ASSERT_EQ(naiveFind(text, caseSensitive, buffer), p.findIn(buffer.data(), buffer.size()));
       }
     }
   }

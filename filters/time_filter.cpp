@@ -1,7 +1,7 @@
 #include "filters/time_filter.h"
 
-#include <memory>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,9 +20,7 @@ constexpr std::uint16_t kHourBits = 0xF800;
 // Far enough for any time of day; keeps the clock arithmetic in range.
 constexpr long kMaxRelativeMinutes = 1000000000;
 
-bool isLetter(std::string_view text, char letter) {
-  return text.size() == 1 && text[0] == letter;
-}
+bool isLetter(std::string_view text, char letter) { return text.size() == 1 && text[0] == letter; }
 
 }  // namespace
 
@@ -65,9 +63,12 @@ void TimeFilter::parseElement(const std::string& element, std::string& elementDe
   // A range runs past midnight only when each limit, seen through the
   // other's mask, lies on the far side of it: "17:00-8:00" wraps, while
   // "12:-12:30" (the hour 12, then up to 12:30) does not.
-  filter->wraps = range.hasLower && range.hasUpper &&
-                  static_cast<std::uint16_t>(upper.value & lower.mask) < lower.value &&
-                  static_cast<std::uint16_t>(lower.value & upper.mask) > upper.value;
+  filter->wraps =
+      range.hasLower && range.hasUpper &&
+      static_cast<std::uint16_t>(
+          upper.value &
+          lower.mask)<lower.value&& static_cast<std::uint16_t>(lower.value & upper.mask)>
+          upper.value;
   MaskedValueFilter<std::uint16_t> lowerLimit(lower.value, lower.mask);
   MaskedValueFilter<std::uint16_t> upperLimit(upper.value, upper.mask);
   lowerLimit.normalize();
@@ -98,8 +99,8 @@ std::string TimeFilter::relativeTime(std::string_view text) const {
   long minutes = std::clamp(at == 0 ? readLong(text.substr(1)) : readLong(text.substr(0, at)),
                             -kMaxRelativeMinutes, kMaxRelativeMinutes);
   if (at != 0) minutes = -minutes;
-  const std::tm fields = platform::localTime(
-      nowSeconds() + static_cast<std::time_t>(minutes) * kMinuteSeconds);
+  const std::tm fields =
+      platform::localTime(nowSeconds() + static_cast<std::time_t>(minutes) * kMinuteSeconds);
   const std::string minute = (fields.tm_min < 10 ? "0" : "") + std::to_string(fields.tm_min);
   return std::to_string(fields.tm_hour) + kSeparator + minute + kSeparator + kWildcard;
 }

@@ -64,7 +64,8 @@ TEST_F(TimeFilterTest, SelectsTimes) {
        {{17, 0, 0}, {23, 59, 58}, {0, 0, 0}, {8, 0, 0}},
        {{16, 59, 58}, {8, 0, 2}, {12, 0, 0}}},
       {"x /t22:-2:", {{22, 0, 0}, {23, 10, 0}, {1, 59, 58}}, {{21, 59, 58}, {3, 0, 0}}},
-      {"x /t45-30", {{3, 45, 0}, {3, 50, 0}, {7, 5, 0}, {7, 30, 0}},
+      {"x /t45-30",
+       {{3, 45, 0}, {3, 50, 0}, {7, 5, 0}, {7, 30, 0}},
        {{3, 40, 0}, {3, 30, 2}, {3, 44, 58}}},
       // Each limit is seen through the other's mask: 15 is the hour, which
       // as an upper limit lies above minute 45, so this does not wrap.
@@ -118,22 +119,14 @@ TEST_F(TimeFilterTest, Descriptions) {
     const char* tail;
     const char* expected;
   } cases[] = {
-      {"x /t", "Time: 14:30:*\n"},
-      {"x /t2N,N2", "Time: { 14:28:* | 14:32:* }\n"},
-      {"x /t325N", "Time: 9:05:*\n"},
-      {"x /t17:00-8:00", "Time: 17:00:00-8:00:00\n"},
-      {"x /t12", "Time: 12:00:00\n"},
-      {"x /t45", "Time: *:45:00\n"},
-      {"x /tm", "Time: *:M:00\n"},
-      {"x /t45:30", "Time: *:45:30\n"},
-      {"x /t12:", "Time: 12:*:*\n"},
-      {"x /t12:30", "Time: 12:30:00\n"},
-      {"x /t:30:", "Time: *:30:*\n"},
-      {"x /t12::", "Time: 12:*:*\n"},
-      {"x /t-12", "Time: -12:00:00\n"},
-      {"x /t12-", "Time: 12:00:00-\n"},
-      {"x /t-", "Time: -\n"},
-      {"x /t!0 /t1N-", "Time: !0:00:00\n      & 14:29:*-\n"},
+      {"x /t", "Time: 14:30:*\n"},      {"x /t2N,N2", "Time: { 14:28:* | 14:32:* }\n"},
+      {"x /t325N", "Time: 9:05:*\n"},   {"x /t17:00-8:00", "Time: 17:00:00-8:00:00\n"},
+      {"x /t12", "Time: 12:00:00\n"},   {"x /t45", "Time: *:45:00\n"},
+      {"x /tm", "Time: *:M:00\n"},      {"x /t45:30", "Time: *:45:30\n"},
+      {"x /t12:", "Time: 12:*:*\n"},    {"x /t12:30", "Time: 12:30:00\n"},
+      {"x /t:30:", "Time: *:30:*\n"},   {"x /t12::", "Time: 12:*:*\n"},
+      {"x /t-12", "Time: -12:00:00\n"}, {"x /t12-", "Time: 12:00:00-\n"},
+      {"x /t-", "Time: -\n"},           {"x /t!0 /t1N-", "Time: !0:00:00\n      & 14:29:*-\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);

@@ -26,9 +26,8 @@ TEST(MaskedValueFilter, RelationsApplyTheMask) {
     std::uint8_t x;
     bool equal, above, below;
   } cases[] = {
-      {0x20, true, false, false}, {0x2F, true, false, false},
-      {0x30, false, true, false}, {0x1F, false, false, true},
-      {0xFF, false, true, false}, {0x00, false, false, true},
+      {0x20, true, false, false}, {0x2F, true, false, false}, {0x30, false, true, false},
+      {0x1F, false, false, true}, {0xFF, false, true, false}, {0x00, false, false, true},
   };
   MaskedValueFilter<std::uint8_t> f(0x20, 0xF0);
   for (const auto& c : cases) {
@@ -59,8 +58,7 @@ class SizeLimits : public Range<NumValueFilter<std::uint64_t>, std::uint64_t> {
  public:
   bool test(const FoundItem& item) override { return inRange(item.size); }
 };
-class PackedLimits
-    : public Range<MaskedValueFilter<std::uint16_t>, std::uint16_t> {
+class PackedLimits : public Range<MaskedValueFilter<std::uint16_t>, std::uint16_t> {
  public:
   bool test(const FoundItem& item) override { return inRange(item.date); }
 };
@@ -74,10 +72,9 @@ TEST(Range, InRangeHonoursTheFlags) {
     std::uint64_t x;
     bool expected;
   } cases[] = {
-      {true, true, 9, false},   {true, true, 10, true},  {true, true, 20, true},
-      {true, true, 21, false},  {false, true, 0, true},  {false, true, 21, false},
-      {true, false, 9, false},  {true, false, ~0ull, true},
-      {false, false, 12345, true},
+      {true, true, 9, false},  {true, true, 10, true},     {true, true, 20, true},
+      {true, true, 21, false}, {false, true, 0, true},     {false, true, 21, false},
+      {true, false, 9, false}, {true, false, ~0ull, true}, {false, false, 12345, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);

@@ -22,19 +22,17 @@ inline bool pieceAt(const char* t, std::string_view p, bool ignoreCase) {
 
 }  // namespace
 
-std::size_t WildString::findPieceIn(std::string_view text,
-                                    std::string_view piece, bool ignoreCase) {
+std::size_t WildString::findPieceIn(std::string_view text, std::string_view piece,
+                                    bool ignoreCase) {
   if (piece.size() > text.size()) return std::string_view::npos;
-  if (!ignoreCase && piece.find('?') == std::string_view::npos)
-    return text.find(piece);
+  if (!ignoreCase && piece.find('?') == std::string_view::npos) return text.find(piece);
   const std::size_t last = text.size() - piece.size();
   for (std::size_t i = 0; i <= last; ++i)
     if (pieceAt(text.data() + i, piece, ignoreCase)) return i;
   return std::string_view::npos;
 }
 
-bool WildString::matchText(std::string_view p, std::string_view c,
-                           bool ignoreCase) {
+bool WildString::matchText(std::string_view p, std::string_view c, bool ignoreCase) {
   if (p.empty() || c.empty()) return p.empty() && c.empty();
 
   const bool startsWithStar = p.front() == '*';
@@ -50,7 +48,7 @@ bool WildString::matchText(std::string_view p, std::string_view c,
   const std::size_t n = c.size();
   std::size_t pos = 0;  // next unmatched index in c
   bool tailOk = false;
-  std::size_t at = 0;   // scan position in p
+  std::size_t at = 0;  // scan position in p
   bool first = true;
   bool anyPiece = false;
 
@@ -70,8 +68,7 @@ bool WildString::matchText(std::string_view p, std::string_view c,
     if (first && !startsWithStar) {
       // The first piece is anchored; testing position 1 alone is the same
       // as asking for the leftmost match and requiring it to be position 1.
-      if (piece.size() > n || !pieceAt(c.data(), piece, ignoreCase))
-        return false;
+      if (piece.size() > n || !pieceAt(c.data(), piece, ignoreCase)) return false;
       r = 0;
     } else {
       r = findPieceIn(c.substr(pos), piece, ignoreCase);
@@ -80,8 +77,7 @@ bool WildString::matchText(std::string_view p, std::string_view c,
     }
     first = false;
     if (!endsWithStar) {
-      tailOk = piece.size() <= n &&
-               pieceAt(c.data() + (n - piece.size()), piece, ignoreCase);
+      tailOk = piece.size() <= n && pieceAt(c.data() + (n - piece.size()), piece, ignoreCase);
     }
     pos = r + piece.size();
   }
@@ -101,8 +97,7 @@ bool WildString::matchesIgnoringCase(std::string_view candidate) const {
 
 bool matchFileName(const WildString& pattern, std::string_view name) {
   std::string_view p = pattern.view();
-  if (name.find('.') != std::string_view::npos ||
-      p.find('.') == std::string_view::npos) {
+  if (name.find('.') != std::string_view::npos || p.find('.') == std::string_view::npos) {
     return WildString::matchText(p, name, true);
   }
   // The name with a dot appended; host names fit the stack buffer, so the
@@ -111,8 +106,7 @@ bool matchFileName(const WildString& pattern, std::string_view name) {
   if (name.size() < buffer.size()) {
     name.copy(buffer.data(), name.size());
     buffer[name.size()] = '.';
-    return WildString::matchText(p, std::string_view(buffer.data(), name.size() + 1),
-                                 true);
+    return WildString::matchText(p, std::string_view(buffer.data(), name.size() + 1), true);
   }
   std::string dotted(name);
   dotted.push_back('.');

@@ -23,10 +23,10 @@
 
 class WildString {
  public:
-  WildString() = default;  // the empty pattern
-  WildString(const char* text) : text_(text) {}                  // NOLINT
-  WildString(std::string text) : text_(std::move(text)) {}       // NOLINT
-  WildString(std::string_view text) : text_(text) {}            // NOLINT
+  WildString() = default;                                   // the empty pattern
+  WildString(const char* text) : text_(text) {}             // NOLINT
+  WildString(std::string text) : text_(std::move(text)) {}  // NOLINT
+  WildString(std::string_view text) : text_(text) {}        // NOLINT
 
   const std::string& text() const { return text_; }
   std::string_view view() const { return text_; }
@@ -42,12 +42,10 @@ class WildString {
   bool matchesIgnoringCase(std::string_view candidate) const;
 
   // The matcher behind both, on plain text.
-  static bool matchText(std::string_view pattern, std::string_view candidate,
-                        bool ignoreCase);
+  static bool matchText(std::string_view pattern, std::string_view candidate, bool ignoreCase);
   // 0-based start of the leftmost match of piece (which holds no `*`) in
   // text, `?` in the piece matching any one character; npos when none.
-  static std::size_t findPieceIn(std::string_view text, std::string_view piece,
-                                 bool ignoreCase);
+  static std::size_t findPieceIn(std::string_view text, std::string_view piece, bool ignoreCase);
 
  protected:
   std::string text_;

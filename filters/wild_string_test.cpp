@@ -16,8 +16,8 @@ bool naiveGlob(const char* p, const char* c) {
   return (*p == '?' || *p == *c) && naiveGlob(p + 1, c + 1);
 }
 
-std::string randomText(std::mt19937& rng, const std::string& alphabet,
-                       std::size_t minLen, std::size_t maxLen) {
+std::string randomText(std::mt19937& rng, const std::string& alphabet, std::size_t minLen,
+                       std::size_t maxLen) {
   std::uniform_int_distribution<std::size_t> len(minLen, maxLen);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::string s(len(rng), ' ');
@@ -57,8 +57,8 @@ TEST(WildString, Matches) {
       {"AB*BC", "ABC", false},
       {"A*A", "A", false},
       {"???.", "ABC.", true},
-      {"A?C", "A.C", true},    // `?` matches a dot
-      {"A.C", "A?C", false},   // a `?` in the candidate is ordinary
+      {"A?C", "A.C", true},   // `?` matches a dot
+      {"A.C", "A?C", false},  // a `?` in the candidate is ordinary
       {"*?", "A", true},
       {"?*?", "A", false},
       {"*.*", "README", false},  // the appended dot is matchFileName's business
@@ -80,8 +80,7 @@ TEST(WildString, AgreesWithBacktrackingGlob) {
     std::string p = randomText(rng, "AB*?.", 1, 7);
     std::string c = randomText(rng, "AB.", 1, 9);
     bool expected = naiveGlob(p.c_str(), c.c_str());
-    ASSERT_EQ(expected, WildString(p.c_str()).matches(c))
-        << "pattern " << p << " candidate " << c;
+    ASSERT_EQ(expected, WildString(p.c_str()).matches(c)) << "pattern " << p << " candidate " << c;
     // The same pattern against a lower-case candidate, ignoring case.
     std::string lower = c;
     for (char& ch : lower) ch = static_cast<char>(ch == '.' ? ch : ch + 32);
@@ -132,7 +131,7 @@ TEST(MatchFileName, DotRuleAndCase) {
       {"*.*", "README", true},
       {"*.*", "read.me", true},
       {"*BAT", "autoexec.bat", true},
-      {"*BAT", "Combat", true},   // no dot in the pattern: the name is unchanged
+      {"*BAT", "Combat", true},  // no dot in the pattern: the name is unchanged
       {"*BAT", "bat.x", false},
       {"*C*F*G*", "MyCfg", true},
       {"*C*F*G*", "config.sys", true},

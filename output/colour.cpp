@@ -17,13 +17,12 @@ constexpr const char* kDefaultArchive = "01;31";
 // Extensions coloured as archives when LS_COLORS is unset: the archive
 // types the program reads and the common compressed forms.
 constexpr std::string_view kArchiveExtensions[] = {
-    ".ZIP", ".LZH", ".LHA", ".ARC", ".ARJ", ".ZOO", ".PAK", ".7Z", ".TAR", ".TGZ",
+    ".ZIP", ".LZH", ".LHA", ".ARC", ".ARJ", ".ZOO", ".PAK", ".7Z",   ".TAR", ".TGZ",
     ".GZ",  ".BZ2", ".XZ",  ".ZST", ".JAR", ".RAR", ".CAB", ".TBZ2", ".TXZ"};
 
 bool isSgr(std::string_view value) {
-  return !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
-           return (c >= '0' && c <= '9') || c == ';';
-         });
+  return !value.empty() && std::all_of(value.begin(), value.end(),
+                                       [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
 }
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view upperSuffix) {

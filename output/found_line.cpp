@@ -38,16 +38,13 @@ void appendLeft(std::string& out, std::string_view text, std::size_t width) {
 void appendNumberRight(std::string& out, std::uint64_t value, std::size_t width) {
   char digits[24];
   auto result = std::to_chars(digits, digits + sizeof digits, value);
-  appendRight(out, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)),
-              width);
+  appendRight(out, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)), width);
 }
 
 bool isArchiveMember(const FoundItem& item) { return item.container != nullptr; }
 
 // The first part of a host name: everything before its first dot.
-std::string_view firstPart(std::string_view name) {
-  return name.substr(0, name.find('.'));
-}
+std::string_view firstPart(std::string_view name) { return name.substr(0, name.find('.')); }
 
 // The extension: from the first dot on; nothing when there is no dot or
 // the dot is the last character.
@@ -244,12 +241,11 @@ bool isHostText(char c) {
 void cleanHostText(std::string& out, std::size_t start, bool comma) {
   // Nearly every name needs nothing of this: the field is rebuilt only when
   // it holds a byte that may change.
-  const bool clean = std::none_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
-                                  [comma](char ch) {
-                                    const auto c = static_cast<unsigned char>(ch);
-                                    return c < 0x20 || c == 0x7F || c == 0xC2 ||
-                                           (comma && c == '"');
-                                  });
+  const bool clean =
+      std::none_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), [comma](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F || c == 0xC2 || (comma && c == '"');
+      });
   if (clean) return;
   const std::string field = displayName(std::string_view(out).substr(start));
   out.resize(start);
@@ -339,9 +335,7 @@ void FoundLines::colourField(std::size_t start, std::size_t end, char code, cons
 
 bool FoundLines::directoriesMode() const { return settings_.directoriesMode; }
 
-std::string_view FoundLines::homeDirectory() const {
-  return state_.homeDirectory;
-}
+std::string_view FoundLines::homeDirectory() const { return state_.homeDirectory; }
 
 void FoundLines::appendFieldText(std::string& out, char code, const FoundItem& item) const {
   if (isAsciiDigit(code)) {

@@ -47,8 +47,7 @@ class FoundLine : public ::testing::Test {
 };
 
 TEST_F(FoundLine, DefaultLayouts) {
-  EXPECT_EQ(line('C', "NSDTAPZ"),
-            "FILENAME.EXT  12345   1-1-92 23:59 ---A C:\\DIRECT\\SUBDIR \n");
+  EXPECT_EQ(line('C', "NSDTAPZ"), "FILENAME.EXT  12345   1-1-92 23:59 ---A C:\\DIRECT\\SUBDIR \n");
   EXPECT_EQ(line(',', "NSDTAP"),
             "\"FILENAME.EXT\",\"12345\",\"1-1-92\",\"23:59:00\",\"---A\","
             "\"C:\\DIRECT\\SUBDIR\\\"\n");
@@ -62,11 +61,29 @@ TEST_F(FoundLine, FieldTextCodes) {
     char code;
     const char* expected;
   } cases[] = {
-      {'0', "%0"}, {'9', "%9"}, {'\'', "\""}, {'.', "C:\\HOME"}, {'h', "C:\\HOME"},
-      {'H', "C:\\HOME"}, {':', "C:"}, {';', "C"}, {'a', "---A"}, {'c', ""},
-      {'d', "1-1-92"}, {'e', ".EXT"}, {'f', "FILENAME"}, {'n', "FILENAME.EXT"},
-      {'p', "C:\\DIRECT\\SUBDIR"}, {'r', "\\DIRECT\\SUBDIR"}, {'s', "12345"},
-      {'t', "23:59:00"}, {'z', ""}, {'_', " "}, {'\\', "\\"}, {'x', "x"}, {'%', "%"},
+      {'0', "%0"},
+      {'9', "%9"},
+      {'\'', "\""},
+      {'.', "C:\\HOME"},
+      {'h', "C:\\HOME"},
+      {'H', "C:\\HOME"},
+      {':', "C:"},
+      {';', "C"},
+      {'a', "---A"},
+      {'c', ""},
+      {'d', "1-1-92"},
+      {'e', ".EXT"},
+      {'f', "FILENAME"},
+      {'n', "FILENAME.EXT"},
+      {'p', "C:\\DIRECT\\SUBDIR"},
+      {'r', "\\DIRECT\\SUBDIR"},
+      {'s', "12345"},
+      {'t', "23:59:00"},
+      {'z', ""},
+      {'_', " "},
+      {'\\', "\\"},
+      {'x', "x"},
+      {'%', "%"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("code ") + c.code);
@@ -98,12 +115,8 @@ TEST_F(FoundLine, ColumnSizes) {
     std::uint64_t size;
     const char* column;
   } cases[] = {
-      {0, "     0"},
-      {999999, "999999"},
-      {1000000, "  977K"},
-      {99999999, "97656K"},
-      {100000000, "   95M"},
-      {5ULL << 40, "5242880M"},  // grows past its five columns
+      {0, "     0"},         {999999, "999999"},       {1000000, "  977K"}, {99999999, "97656K"},
+      {100000000, "   95M"}, {5ULL << 40, "5242880M"},  // grows past its five columns
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -150,8 +163,7 @@ TEST_F(FoundLine, NamePartsAndAlignment) {
       {"README", "  README    ", "README", ""},
       {"FOO.", "     FOO    ", "FOO", ""},
       {"my.long.name.tar.gz", "      my.long.name.tar.gz", "my", ".long.name.tar.gz"},
-      {"a-rather-long-host-name.c", "a-rather-long-host-name.c  ", "a-rather-long-host-name",
-       ".c"},
+      {"a-rather-long-host-name.c", "a-rather-long-host-name.c  ", "a-rather-long-host-name", ".c"},
       {".bashrc", "        .bashrc", "", ".bashrc"},
       {"Mixed Case.Txt", "Mixed Case.Txt", "Mixed Case", ".Txt"},
   };

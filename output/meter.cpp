@@ -120,7 +120,6 @@ void Meter::drawSpinner(std::string_view text) {
   emit(line);
 }
 
-
 Meter::Meter(const Settings& settings, MeterCapture* capture) : settings_(settings) {
   state_.capture = capture;
 }

@@ -108,9 +108,13 @@ TEST_F(MeterTest, NarrowTerminal) {
 
 TEST_F(MeterTest, ScreenShowsOnlyTheLatestText) {
   static const char* paths[] = {
-      "C:\\", "C:\\PROJECTS\\SCOUTREL\\SOURCE", "C:\\A",
+      "C:\\",
+      "C:\\PROJECTS\\SCOUTREL\\SOURCE",
+      "C:\\A",
       "D:\\A\\VERY\\LONG\\PATH\\THAT\\GOES\\ON\\AND\\ON\\PAST\\THE\\RIGHT\\EDGE\\OF\\THE\\SCREEN",
-      "C:\\B", "E:\\", "C:\\SOMEWHAT\\LONGER",
+      "C:\\B",
+      "E:\\",
+      "C:\\SOMEWHAT\\LONGER",
   };
   ScreenLine screen;
   for (const char* path : paths) {

@@ -14,8 +14,7 @@ namespace platform {
 namespace {
 
 // As InputFile::openAt opens a name the listing typed as regular.
-constexpr int kOpenFlags =
-    O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_NOATIME;
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_NOATIME;
 
 }  // namespace
 
@@ -169,8 +168,8 @@ void BatchReader::read(std::span<BatchFile> files) {
     // to the end of the chunk unless the file ends.
     const auto had = static_cast<std::size_t>(res > 0 ? res : 0);
     file.file.seek(had);
-    const bool atEnd = res == 0 || had == file.want ||
-                       (file.file.size() > 0 && had >= file.file.size());
+    const bool atEnd =
+        res == 0 || had == file.want || (file.file.size() > 0 && had >= file.file.size());
     if (atEnd) {
       file.got = static_cast<std::int64_t>(had);
       continue;

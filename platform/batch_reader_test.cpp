@@ -73,10 +73,10 @@ TEST_P(BatchReaderWay, LeavesEachFileAsAnOpenAndAWholeReadWould) {
   // A name typed regular by the listing that is something else by now (a
   // link, a FIFO, a directory) is looked at as the plain open does.
   const std::vector<Case> cases = {
-      {dirFd, "empty", true},   {dirFd, "small", true},    {dirFd, "exact", true},
-      {dirFd, "long", true},    {dirFd, "link", true},     {dirFd, "link", false},
+      {dirFd, "empty", true},    {dirFd, "small", true},   {dirFd, "exact", true},
+      {dirFd, "long", true},     {dirFd, "link", true},    {dirFd, "link", false},
       {dirFd, "dangling", true}, {dirFd, "dir", true},     {dirFd, "fifo", true},
-      {dirFd, "fifo", false},   {dirFd, "missing", true},  {dirFd, "small", false},
+      {dirFd, "fifo", false},    {dirFd, "missing", true}, {dirFd, "small", false},
       {procFd, "mem", true},
   };
   ASSERT_LE(cases.size(), platform::BatchReader::kMostFiles);

@@ -13,9 +13,7 @@ volatile sig_atomic_t gBreakFlag = 0;
 bool gInstalled = false;
 bool gInheritedIgnore = false;
 
-extern "C" void onBreak(int) {
-  gBreakFlag = 1;
-}
+extern "C" void onBreak(int) { gBreakFlag = 1; }
 
 extern "C" void onBreakWhileChildRuns(int) {}
 

@@ -21,8 +21,10 @@ class ScopedZone {
     tzset();
   }
   ~ScopedZone() {
-    if (old_) setEnv("TZ", *old_);
-    else unsetEnv("TZ");
+    if (old_)
+      setEnv("TZ", *old_);
+    else
+      unsetEnv("TZ");
     tzset();
   }
 

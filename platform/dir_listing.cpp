@@ -131,8 +131,7 @@ bool DirectoryListing::openChild(const DirectoryListing& parent, std::string_vie
   return openChildAt(parent.fd(), name, hostPath);
 }
 
-bool DirectoryListing::openChildAt(int parentFd, std::string_view name,
-                                   std::string_view hostPath) {
+bool DirectoryListing::openChildAt(int parentFd, std::string_view name, std::string_view hostPath) {
   std::string child(name);
   reset();
   if (parentFd < 0) return false;
@@ -214,7 +213,8 @@ bool DirectoryListing::read() {
       if (std::memchr(name, '\\', length) != nullptr) continue;
       DirEntry entry;
       entry.nameAt = static_cast<std::uint32_t>(names_.size());
-      entry.nameLength = static_cast<std::uint8_t>(std::min<std::size_t>(length, DirEntry::kLongName));
+      entry.nameLength =
+          static_cast<std::uint8_t>(std::min<std::size_t>(length, DirEntry::kLongName));
       // The type until the entry is described.
       entry.attributes = static_cast<std::uint8_t>(record[kTypeOffset]);
       entries_.push_back(entry);

@@ -31,22 +31,22 @@ namespace platform {
 // DirectoryListing::name), and size, date and time are read only for the
 // entry in hand (DirectoryListing::details).
 struct DirEntry {
-  std::uint32_t nameAt = 0;      // where the name starts in the arena
-  std::uint8_t nameLength = 0;   // kLongName: longer, ended by its NUL
-  std::uint8_t attributes = 0;   // the read-only bit only once details were read
-  bool isLink : 1 = false;       // a symbolic link (the fields describe its target)
-  bool noDescend : 1 = false;    // a link, or the mount point of a pseudo file system
-  bool isRegular : 1 = false;    // known to be a regular file itself, not a link to one
-  bool examined : 1 = false;     // stat'ed for its read-only bit (fillDetails)
+  std::uint32_t nameAt = 0;     // where the name starts in the arena
+  std::uint8_t nameLength = 0;  // kLongName: longer, ended by its NUL
+  std::uint8_t attributes = 0;  // the read-only bit only once details were read
+  bool isLink : 1 = false;      // a symbolic link (the fields describe its target)
+  bool noDescend : 1 = false;   // a link, or the mount point of a pseudo file system
+  bool isRegular : 1 = false;   // known to be a regular file itself, not a link to one
+  bool examined : 1 = false;    // stat'ed for its read-only bit (fillDetails)
 
   static constexpr std::uint8_t kLongName = 255;
 };
 
 // What details() reads for one entry.
 struct EntryDetails {
-  std::uint64_t size = 0;   // 0 for a directory, a dangling link, or when it cannot be read
-  std::uint16_t date = 0;   // day | month << 5 | (year - 1980) << 9, local time
-  std::uint16_t time = 0;   // seconds / 2 | minute << 5 | hour << 11
+  std::uint64_t size = 0;  // 0 for a directory, a dangling link, or when it cannot be read
+  std::uint16_t date = 0;  // day | month << 5 | (year - 1980) << 9, local time
+  std::uint16_t time = 0;  // seconds / 2 | minute << 5 | hour << 11
 };
 
 // An entry is wanted when each of its hidden, system and directory bits is
@@ -83,8 +83,7 @@ class DirectoryListing {
   // never through a symbolic link. hostPath is the child's host path, used
   // to recognise mount points below it; the listing keeps it only then, so
   // a walk thousands of levels deep holds no path per level.
-  bool openChild(const DirectoryListing& parent, std::string_view name,
-                 std::string_view hostPath);
+  bool openChild(const DirectoryListing& parent, std::string_view name, std::string_view hostPath);
   // The same below the directory open as parentFd (which stays open).
   bool openChildAt(int parentFd, std::string_view name, std::string_view hostPath);
   // Closes the descriptor but keeps the entries, remembering which
@@ -114,8 +113,7 @@ class DirectoryListing {
   // valid while the listing is neither reopened nor destroyed.
   std::string_view name(const DirEntry& entry) const {
     const char* text = names_.data() + entry.nameAt;
-    return {text, entry.nameLength != DirEntry::kLongName ? entry.nameLength
-                                                          : std::strlen(text)};
+    return {text, entry.nameLength != DirEntry::kLongName ? entry.nameLength : std::strlen(text)};
   }
 
   // Stats an entry once for its read-only bit, where it was not yet.

@@ -15,8 +15,8 @@ namespace {
 
 using testkit::localMoment;
 
-using platform::DirEntry;
 using platform::DirectoryListing;
+using platform::DirEntry;
 
 std::uint16_t packDate(int year, int month, int day) {
   return static_cast<std::uint16_t>(day | month << 5 | (year - 1980) << 9);

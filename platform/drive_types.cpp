@@ -21,8 +21,8 @@ std::string decodeOctalEscapes(std::string_view text) {
   out.reserve(text.size());
   auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && isOctal(text[i + 1]) &&
-        isOctal(text[i + 2]) && isOctal(text[i + 3])) {
+    if (text[i] == '\\' && i + 3 < text.size() && isOctal(text[i + 1]) && isOctal(text[i + 2]) &&
+        isOctal(text[i + 3])) {
       out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 +
                                (text[i + 3] - '0'));
       i += 3;
@@ -114,8 +114,8 @@ bool isMountPoint(const std::string& hostPath) {
   // Without a mount table a change of device still shows a mount point.
   struct stat self;
   struct stat parent;
-  return ::stat(hostPath.c_str(), &self) == 0 &&
-         ::stat(parentOf(hostPath).c_str(), &parent) == 0 && self.st_dev != parent.st_dev;
+  return ::stat(hostPath.c_str(), &self) == 0 && ::stat(parentOf(hostPath).c_str(), &parent) == 0 &&
+         self.st_dev != parent.st_dev;
 }
 
 const MountEntry* mountOfDrive(char letter) {
@@ -226,18 +226,18 @@ const MountEntry* mountFor(const std::string& hostPath) {
 bool isCdromFsType(std::string_view fsType) { return oneOf(fsType, {"iso9660", "udf"}); }
 
 bool isNetworkFsType(std::string_view fsType) {
-  return oneOf(fsType, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph",
-                        "glusterfs", "lustre", "gpfs", "davfs", "fuse.sshfs", "fuse.rclone",
-                        "fuse.s3fs", "fuse.davfs2"});
+  return oneOf(
+      fsType, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph", "glusterfs",
+               "lustre", "gpfs", "davfs", "fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.davfs2"});
 }
 
 bool isRamFsType(std::string_view fsType) { return oneOf(fsType, {"tmpfs", "ramfs"}); }
 
 bool isPseudoFsType(std::string_view fsType) {
-  return oneOf(fsType, {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2",
-                        "securityfs", "debugfs", "tracefs", "pstore", "bpf", "configfs",
-                        "fusectl", "mqueue", "hugetlbfs", "binfmt_misc", "efivarfs", "autofs",
-                        "rpc_pipefs", "nsfs", "selinuxfs"});
+  return oneOf(fsType, {"proc",       "sysfs",   "devtmpfs",  "devpts",      "cgroup",   "cgroup2",
+                        "securityfs", "debugfs", "tracefs",   "pstore",      "bpf",      "configfs",
+                        "fusectl",    "mqueue",  "hugetlbfs", "binfmt_misc", "efivarfs", "autofs",
+                        "rpc_pipefs", "nsfs",    "selinuxfs"});
 }
 
 bool isPseudoMountPoint(const std::string& hostPath) {

@@ -64,11 +64,11 @@ TEST(MountInfo, FindsTheMountByDeviceThenByLongestPrefix) {
     const char* fsType;
   } cases[] = {
       {"/home/me/docs", dev(8, 2), "/home", "ext4"},
-      {"/srv/data/x", dev(8, 2), "/srv/data", "ext4"},        // same device, longer prefix
-      {"/somewhere/else", dev(8, 2), "/srv/data", "ext4"},    // device known, no prefix
+      {"/srv/data/x", dev(8, 2), "/srv/data", "ext4"},      // same device, longer prefix
+      {"/somewhere/else", dev(8, 2), "/srv/data", "ext4"},  // device known, no prefix
       {"/home/me/My Share/f", dev(0, 50), "/home/me/My Share", "cifs"},
       {"/home/me/My Share/f", 0, "/home/me/My Share", "cifs"},
-      {"/home/me/My Sharex", 0, "/home", "ext4"},  // a prefix must end at a slash
+      {"/home/me/My Sharex", 0, "/home", "ext4"},            // a prefix must end at a slash
       {"/media/cd/readme", dev(99, 1), "/media/cd", "udf"},  // the later mount hides
       {"/media/cd/readme", dev(11, 0), "/media/cd", "iso9660"},
       {"/opt", dev(99, 1), "/", "ext4"},
@@ -101,15 +101,15 @@ TEST(FileSystemTypes, Classes) {
     const char* type;
     bool cdrom, network, ram, pseudo;
   } cases[] = {
-      {"ext4", false, false, false, false},   {"iso9660", true, false, false, false},
-      {"udf", true, false, false, false},     {"nfs4", false, true, false, false},
-      {"cifs", false, true, false, false},    {"9p", false, true, false, false},
+      {"ext4", false, false, false, false},      {"iso9660", true, false, false, false},
+      {"udf", true, false, false, false},        {"nfs4", false, true, false, false},
+      {"cifs", false, true, false, false},       {"9p", false, true, false, false},
       {"fuse.sshfs", false, true, false, false}, {"fuse.rclone", false, true, false, false},
-      {"fuse", false, false, false, false},   {"fuse.ntfs-3g", false, false, false, false},
-      {"tmpfs", false, false, true, false},   {"ramfs", false, false, true, false},
-      {"proc", false, false, false, true},    {"sysfs", false, false, false, true},
-      {"cgroup2", false, false, false, true}, {"binfmt_misc", false, false, false, true},
-      {"nfsd", false, false, false, false},   {"", false, false, false, false},
+      {"fuse", false, false, false, false},      {"fuse.ntfs-3g", false, false, false, false},
+      {"tmpfs", false, false, true, false},      {"ramfs", false, false, true, false},
+      {"proc", false, false, false, true},       {"sysfs", false, false, false, true},
+      {"cgroup2", false, false, false, true},    {"binfmt_misc", false, false, false, true},
+      {"nfsd", false, false, false, false},      {"", false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -145,8 +145,8 @@ TEST(DriveTypes, ProbeSeamAnswersForExistingDrivesOnly) {
   testkit::TempTree tree;
   tree.dir("d");
   const std::string d = tree.path("d");
-  platform::loadDriveMap(
-      ("C:=" + d + ";R:=" + d + ";N:=" + d + ";M:=" + d + ";S=" + d).c_str(), tree.root());
+  platform::loadDriveMap(("C:=" + d + ";R:=" + d + ";N:=" + d + ";M:=" + d + ";S=" + d).c_str(),
+                         tree.root());
   FakeProbe probe;
   platform::setDriveTypeProbe(&probe);
   static const struct {

@@ -32,7 +32,7 @@ std::string driveHostRoot(char letter);  // realpath of the root; "" if none
 // whose directory does not exist (driveExists tells those apart).
 std::vector<char> mappedLetters();
 
-char currentDrive();                     // 'A'..'Z'
+char currentDrive();  // 'A'..'Z'
 // Makes the drive current and moves the process into its current directory
 // (into its root when that directory has gone). False when the drive does
 // not exist.

@@ -61,17 +61,21 @@ TEST(DriveMap, ParsesEntriesAndWarnsAboutMalformedOnes) {
       {"c=@/a;d:=@/b/", "CD", "CD", "@/a", {}},
       {"E:=@/a;;", "E", "E", "@/a", {}},
       {"C:=@/a;C:=@/b", "C", "C", "@/b", {}},  // the later entry wins
-      {"C:=a", "C", "C", "@/a", {}},            // relative to the working directory
+      {"C:=a", "C", "C", "@/a", {}},           // relative to the working directory
       {"C:=@/a;X:=@/missing;Y:=@/plain.txt", "CXY", "C", "@/a", {}},
       {"C:=@/a;1:=@/b", "C", "C", "@/a", {"WARNING! Drive map entry \"1:=@/b\" ignored."}},
       {"CD:=@/b;C:=@/a", "C", "C", "@/a", {"WARNING! Drive map entry \"CD:=@/b\" ignored."}},
-      {"C@/a;D:=;E:", "", "", "",
+      {"C@/a;D:=;E:",
+       "",
+       "",
+       "",
        {"WARNING! Drive map entry \"C@/a\" ignored.", "WARNING! Drive map entry \"D:=\" ignored.",
         "WARNING! Drive map entry \"E:\" ignored."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.map);
-    std::vector<std::string> warnings = platform::loadDriveMap(inTree(tree, c.map).c_str(), tree.root());
+    std::vector<std::string> warnings =
+        platform::loadDriveMap(inTree(tree, c.map).c_str(), tree.root());
     std::vector<std::string> expected;
     for (const std::string& w : c.warnings) expected.push_back(inTree(tree, w));
     EXPECT_EQ(warnings, expected);
@@ -115,8 +119,8 @@ TEST(CurrentDrive, LongestRootHoldingTheWorkingDirectory) {
       {"C:=@;D:=@/a", "@/a/sub/Deeper", 'D', "sub\\Deeper"},
       {"C:=@;D:=@/a", "@/b", 'C', "b"},
       {"C:=@;D:=@/a", "@/a", 'D', ""},
-      {"E:=@/a;C:=@/a", "@/a/sub", 'C', "sub"},       // a tie goes to the lowest letter
-      {"F:=@/b;E:=@/a", "@/elsewhere", 'E', ""},      // outside: lowest letter, at its root
+      {"E:=@/a;C:=@/a", "@/a/sub", 'C', "sub"},   // a tie goes to the lowest letter
+      {"F:=@/b;E:=@/a", "@/elsewhere", 'E', ""},  // outside: lowest letter, at its root
       {"C:=@/a", "@/a/../a/sub", 'C', "sub"},
   };
   for (const auto& c : cases) {
@@ -136,8 +140,8 @@ TEST(ToHostPath, FindsComponentsIgnoringCaseAndStaysInsideTheRoot) {
   testkit::TempTree tree;
   tree.file("drive/Mixed/CaseDir/File.txt");
   // Several spellings each, so no directory order picks the right one by luck.
-  for (const char* name : {"abc", "ABC", "aBc", "Abc", "xyz", "xYz", "XYZ", "Xyz", "qrs", "QrS",
-                           "qRs", "QRS"})
+  for (const char* name :
+       {"abc", "ABC", "aBc", "Abc", "xyz", "xYz", "XYZ", "Xyz", "qrs", "QrS", "qRs", "QRS"})
     tree.dir(std::string("drive/twins/") + name);
   tree.file("outside.txt");
   platform::loadDriveMap(inTree(tree, "C:=@/drive").c_str(), tree.path("drive/Mixed"));
@@ -154,14 +158,14 @@ TEST(ToHostPath, FindsComponentsIgnoringCaseAndStaysInsideTheRoot) {
       {"C:\\twins\\ABc", "@/twins/ABC"},                     // byte-wise first match
       {"C:\\twins\\XyZ", "@/twins/XYZ"},
       {"C:\\twins\\qrS", "@/twins/QRS"},
-      {"C:\\twins\\abc", "@/twins/abc"},                     // exact wins
+      {"C:\\twins\\abc", "@/twins/abc"},  // exact wins
       {"C:\\.\\Mixed\\.\\CaseDir", "@/Mixed/CaseDir"},
       {"C:\\Mixed\\..\\twins", "@/twins"},
       {"C:\\..\\..\\outside.txt", "@/outside.txt"},
       {"C:\\Mixed\\..\\..\\..\\outside.txt", "@/outside.txt"},
       {"C:\\a/../../outside.txt", "@/outside.txt"},  // a slash cannot climb either
-      {"C:casedir", "@/Mixed/CaseDir"},               // relative to C:'s current directory
-      {"\\Mixed", "@/Mixed"},                         // the current drive
+      {"C:casedir", "@/Mixed/CaseDir"},              // relative to C:'s current directory
+      {"\\Mixed", "@/Mixed"},                        // the current drive
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
@@ -234,7 +238,7 @@ TEST(RealRoot, NamedOnTheShortestRootHoldingIt) {
       {'D', "C:\\inner\\"},
       {'E', "C:\\inner\\"},  // through the link to the same place
       {'F', "F:\\"},
-      {'G', "F:\\"},         // same root: the lowest letter
+      {'G', "F:\\"},  // same root: the lowest letter
       {'Q', ""},
   };
   for (const auto& c : cases) {

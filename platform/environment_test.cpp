@@ -16,12 +16,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::optional<std::string>& value)
       : name_(name), old_(getEnv(name)) {
-    if (value) setEnv(name, *value);
-    else unsetEnv(name);
+    if (value)
+      setEnv(name, *value);
+    else
+      unsetEnv(name);
   }
   ~ScopedEnv() {
-    if (old_) setEnv(name_, *old_);
-    else unsetEnv(name_);
+    if (old_)
+      setEnv(name_, *old_);
+    else
+      unsetEnv(name_);
   }
 
  private:
@@ -64,8 +68,8 @@ TEST(Environment, ProgramPathFromArgv) {
       {"/usr/local/bin/qry", "/usr/local/bin/qry"},
       {"bin/qry", "@/bin/qry"},
       {"./bin/qry", "@/bin/qry"},
-      {"qry", "@/bin/qry"},      // the directory and the plain file are passed over
-      {"ff", "ff"},              // found only without execute permission
+      {"qry", "@/bin/qry"},  // the directory and the plain file are passed over
+      {"ff", "ff"},          // found only without execute permission
       {"missing", "missing"},
   };
   for (const auto& c : cases) {

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -193,7 +193,8 @@ bool FileBeneath::open(int directoryFd, const std::string& relativePath) {
   bool ok = true;
   for (;;) {
     const std::size_t slash = relativePath.find('/', start);
-    const std::string part = relativePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const std::string part =
+        relativePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (part.empty() || part == "." || part == "..") {
       ok = false;
       break;
@@ -277,8 +278,6 @@ std::string hostWorkingDirectory() {
   return std::string(buffer.data());
 }
 
-bool changeHostDirectory(const std::string& hostPath) {
-  return ::chdir(hostPath.c_str()) == 0;
-}
+bool changeHostDirectory(const std::string& hostPath) { return ::chdir(hostPath.c_str()) == 0; }
 
 }  // namespace platform

@@ -53,9 +53,9 @@ TEST(FileSystem, FileBeneathFollowsNoLink) {
   EXPECT_EQ(6, file.read(buffer, sizeof buffer));
   EXPECT_EQ("inside", std::string(buffer, 6));
   const std::string absolute = tree.path("outside.txt");
-  for (const std::string& path : {std::string("link.txt"), std::string("up/outside.txt"),
-                                  std::string("../outside.txt"), std::string("sub/../sub/in.txt"),
-                                  std::string("sub"), absolute, std::string()}) {
+  for (const std::string& path :
+       {std::string("link.txt"), std::string("up/outside.txt"), std::string("../outside.txt"),
+        std::string("sub/../sub/in.txt"), std::string("sub"), absolute, std::string()}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(file.open(dir.fd(), path));
   }

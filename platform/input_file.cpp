@@ -56,8 +56,7 @@ bool InputFile::openAt(int directoryFd, std::string_view name, bool knownRegular
     // Without following links the name is what the listing saw, or it fails
     // to open: a link put in its place is looked at below.
     fd = openRetrying(directoryFd, path.c_str(), flags | O_NOFOLLOW | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-      fd = openRetrying(directoryFd, path.c_str(), flags | O_NOFOLLOW);
+    if (fd < 0 && errno == EPERM) fd = openRetrying(directoryFd, path.c_str(), flags | O_NOFOLLOW);
     if (fd < 0 && errno != ELOOP) return false;
   }
   if (fd < 0) {

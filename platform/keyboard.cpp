@@ -48,8 +48,9 @@ TerminalKeyboard::Fill TerminalKeyboard::fill(int timeoutMs, const sigset_t* wai
     if (waitMask != nullptr) {
       n = ppoll(&p, 1, nullptr, waitMask);
     } else {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - SteadyClock::now()).count();
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now())
+              .count();
       n = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     }
     if (n < 0) {
@@ -83,9 +84,7 @@ bool TerminalKeyboard::awaitByte() {
   return next_ < pending_.size() || fill(kSequenceWaitMs) == Fill::kGot;
 }
 
-unsigned char TerminalKeyboard::take() {
-  return static_cast<unsigned char>(pending_[next_++]);
-}
+unsigned char TerminalKeyboard::take() { return static_cast<unsigned char>(pending_[next_++]); }
 
 int TerminalKeyboard::decode() {
   unsigned char byte = take();
@@ -103,17 +102,28 @@ int TerminalKeyboard::decode() {
   if (introducer == '[') return decodeCsi();
   // ESC O: arrows, Home and End in application mode, and F1-F4.
   switch (take()) {
-    case 'A': return kKeyUp;
-    case 'B': return kKeyDown;
-    case 'C': return kKeyRight;
-    case 'D': return kKeyLeft;
-    case 'H': return kKeyHome;
-    case 'F': return kKeyEnd;
-    case 'P': return kKeyF1;
-    case 'Q': return kKeyF1 + 1;
-    case 'R': return kKeyF1 + 2;
-    case 'S': return kKeyF1 + 3;
-    default: return -1;  // keypad keys in application mode
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    case 'H':
+      return kKeyHome;
+    case 'F':
+      return kKeyEnd;
+    case 'P':
+      return kKeyF1;
+    case 'Q':
+      return kKeyF1 + 1;
+    case 'R':
+      return kKeyF1 + 2;
+    case 'S':
+      return kKeyF1 + 3;
+    default:
+      return -1;  // keypad keys in application mode
   }
 }
 
@@ -123,17 +133,38 @@ namespace {
 // other Home and End, then F1-F12 with the gaps xterm leaves.
 int tildeKey(int number) {
   switch (number) {
-    case 1: case 7: return kKeyHome;
-    case 2: return kKeyInsert;
-    case 3: return kKeyDelete;
-    case 4: case 8: return kKeyEnd;
-    case 5: return kKeyPageUp;
-    case 6: return kKeyPageDown;
-    case 11: case 12: case 13: case 14: case 15: return kKeyF1 + (number - 11);
-    case 17: case 18: case 19: case 20: case 21: return kKeyF1 + 5 + (number - 17);
-    case 23: return kKeyF11;
-    case 24: return kKeyF11 + 1;
-    default: return -1;
+    case 1:
+    case 7:
+      return kKeyHome;
+    case 2:
+      return kKeyInsert;
+    case 3:
+      return kKeyDelete;
+    case 4:
+    case 8:
+      return kKeyEnd;
+    case 5:
+      return kKeyPageUp;
+    case 6:
+      return kKeyPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return kKeyF1 + (number - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return kKeyF1 + 5 + (number - 17);
+    case 23:
+      return kKeyF11;
+    case 24:
+      return kKeyF11 + 1;
+    default:
+      return -1;
   }
 }
 
@@ -170,13 +201,20 @@ int TerminalKeyboard::decodeCsi() {
     }
     if (!parameters.empty()) return -1;
     switch (byte) {
-      case 'A': return kKeyUp;
-      case 'B': return kKeyDown;
-      case 'C': return kKeyRight;
-      case 'D': return kKeyLeft;
-      case 'H': return kKeyHome;
-      case 'F': return kKeyEnd;
-      default: return -1;
+      case 'A':
+        return kKeyUp;
+      case 'B':
+        return kKeyDown;
+      case 'C':
+        return kKeyRight;
+      case 'D':
+        return kKeyLeft;
+      case 'H':
+        return kKeyHome;
+      case 'F':
+        return kKeyEnd;
+      default:
+        return -1;
     }
   }
   return -1;

@@ -82,10 +82,10 @@ class TerminalKeyboard : public Keyboard {
   int decode();
   int decodeCsi();
 
-  std::string pending_;  // bytes read but not yet decoded
+  std::string pending_;   // bytes read but not yet decoded
   std::size_t next_ = 0;  // first undecoded byte of pending_
-  int lookahead_ = -1;   // a decoded key keyAvailable has seen
-  bool gone_ = false;    // the terminal hung up
+  int lookahead_ = -1;    // a decoded key keyAvailable has seen
+  bool gone_ = false;     // the terminal hung up
 };
 
 // Plays a given key sequence; when it runs out it is no keyboard.

@@ -32,8 +32,8 @@ void say(const std::string& text) { childtest::writeAllTo(STDOUT_FILENO, text + 
 constexpr long kNoRealWaitMs = 30000;
 
 long millisecondsSince(SteadyClock::time_point start) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                               SteadyClock::now() - start).count());
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count());
 }
 
 // The child reads keys until 'q' and prints each code on a line of its own.
@@ -70,10 +70,12 @@ TEST(TerminalKeyboard, DecodesKeysTypedOnTheTerminal) {
       {"unknown tilde key swallowed", {"\x1b[99~", "z"}, {'z'}},
       // Keys without a character: 256 + their scan code.
       {"F1-F4 (SS3)", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {315, 316, 317, 318}},
-      {"F1, F5, F6, F10, F11, F12", {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~"},
+      {"F1, F5, F6, F10, F11, F12",
+       {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~"},
        {315, 319, 320, 324, 389, 390}},
       {"console F1 and F5", {"\x1b[[A\x1b[[E"}, {315, 319}},
-      {"Home, End (CSI and SS3)", {"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~"},
+      {"Home, End (CSI and SS3)",
+       {"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~"},
        {327, 335, 327, 335, 327, 335}},
       {"Insert, Delete, PgUp, PgDn", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {338, 339, 329, 337}},
       {"sequence cut by ESC", {"\x1b[1;\x1b[A"}, {kKeyUp}},
@@ -175,7 +177,7 @@ TEST(TerminalKeyboard, BreakEndsTheWaitForAKey) {
         clearBreak();
         say("ready");
         CHILD_CHECK(report, keys.readKey() == 27);  // one during the wait
-        CHILD_CHECK(report, breakPressed());  // left for the caller to clear
+        CHILD_CHECK(report, breakPressed());        // left for the caller to clear
         clearBreak();
         say("waiting");
         CHILD_CHECK(report, keys.readKey() == 'k');

@@ -40,9 +40,7 @@ struct ListingPool::Node {
 
 namespace {
 
-int duplicate(int fd) {
-  return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-}
+int duplicate(int fd) { return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 // Names the subdirectories of listing that the walk may enter, and keeps a
 // descriptor to open them through; none when that cannot be had.

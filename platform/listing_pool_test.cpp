@@ -13,8 +13,8 @@
 
 namespace {
 
-using platform::DirEntry;
 using platform::DirectoryListing;
+using platform::DirEntry;
 using platform::ListingPool;
 
 std::size_t openDescriptors() {
@@ -117,8 +117,8 @@ TEST(ListingPoolTest, ThreadCountFromTheSetting) {
   const struct {
     std::optional<std::string> setting;
     unsigned threads;
-  } cases[] = {{std::nullopt, 4}, {"0", 0}, {"1", 0}, {"2", 2},   {"8", 8},
-               {"1000", 64},      {"x", 4}, {"3x", 4}, {"", 4}, {"-2", 4}};
+  } cases[] = {{std::nullopt, 4}, {"0", 0}, {"1", 0},  {"2", 2}, {"8", 8},
+               {"1000", 64},      {"x", 4}, {"3x", 4}, {"", 4},  {"-2", 4}};
   for (const auto& c : cases)
     EXPECT_EQ(ListingPool::threadCount(c.setting), c.threads) << c.setting.value_or("unset");
 }

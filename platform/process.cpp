@@ -99,8 +99,7 @@ int waitForChild(pid_t pid) {
 // the break key); both come back when it has ended.
 class ChildScope {
  public:
-  explicit ChildScope(bool ignoreBreakKey)
-      : keyMode_(inKeyMode()), ignoreBreak_(ignoreBreakKey) {
+  explicit ChildScope(bool ignoreBreakKey) : keyMode_(inKeyMode()), ignoreBreak_(ignoreBreakKey) {
     flushOut();
     if (keyMode_) restoreTerminal();
     if (ignoreBreak_) ignoreBreak();
@@ -232,7 +231,8 @@ ChildResult runChild(const ChildRequest& request) {
     return result;
   }
   for (int stream = 0; stream < 3 && rc == 0; ++stream) {
-    if (files.fd(stream) >= 0) rc = posix_spawn_file_actions_adddup2(&actions, files.fd(stream), stream);
+    if (files.fd(stream) >= 0)
+      rc = posix_spawn_file_actions_adddup2(&actions, files.fd(stream), stream);
   }
   if (rc == 0 && request.directoryFd >= 0)
     rc = posix_spawn_file_actions_addfchdir_np(&actions, request.directoryFd);
@@ -243,7 +243,8 @@ ChildResult runChild(const ChildRequest& request) {
   }
 
   if (request.endWithProgram) {
-    static const bool registered = (addExitCleanup(endRunningChild, ExitCleanupStage::kChildren), true);
+    static const bool registered =
+        (addExitCleanup(endRunningChild, ExitCleanupStage::kChildren), true);
     (void)registered;
   }
 

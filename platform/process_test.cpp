@@ -175,8 +175,9 @@ TEST(Process, ChildGetsTheTerminalAndTheBreakKey) {
         installBreakHandler();
         CHILD_CHECK(report, enterKeyMode());
         // Canonical mode with echo, as before key mode, while the child runs.
-        ChildResult result = runChild(shell("stty -a | grep -q -- ' icanon' && "
-                                            "stty -a | grep -q -- ' echo '"));
+        ChildResult result =
+            runChild(shell("stty -a | grep -q -- ' icanon' && "
+                           "stty -a | grep -q -- ' echo '"));
         CHILD_CHECK(report, result.exitCode == 0);
         CHILD_CHECK(report, inKeyMode());
         struct termios mode {};
@@ -216,7 +217,7 @@ TEST(Process, ExecutableFiles) {
     const char* name;
     bool executable;
   } cases[] = {
-      {"tool", true},    {"link", true},     {"data", false},
+      {"tool", true},    {"link", true},      {"data", false},
       {"folder", false}, {"dangling", false}, {"missing", false},
   };
   for (const auto& c : cases) {

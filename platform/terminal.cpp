@@ -78,8 +78,7 @@ bool stillOurMode(const struct termios& now) {
 void restoreForExit() {
   if (gKeyModeOn) {
     struct termios now;
-    if (tcgetattr(gKeyFd, &now) == 0 && stillOurMode(now))
-      tcsetattr(gKeyFd, TCSANOW, &gSaved);
+    if (tcgetattr(gKeyFd, &now) == 0 && stillOurMode(now)) tcsetattr(gKeyFd, TCSANOW, &gSaved);
     gKeyModeOn = 0;
   }
   if (gCursorHidden) {
@@ -100,9 +99,7 @@ void runExitCleanups() {
     for (int i = 0; i < gCleanupCount[stage]; ++i) gCleanups[stage][i]();
 }
 
-bool isFault(int sig) {
-  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
-}
+bool isFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
 
 extern "C" void onFatalSignal(int sig, siginfo_t* info, void*) {
   int savedErrno = errno;
@@ -129,7 +126,7 @@ extern "C" void onStop(int, siginfo_t*, void*) {
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  (void)raise(SIGTSTP);  // fails only for a signal that does not exist
+  (void)raise(SIGTSTP);                          // fails only for a signal that does not exist
   pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // the job stops here
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   sigaction(SIGTSTP, &current, nullptr);
@@ -189,8 +186,7 @@ void ensureAlternateStack() {
   sigaltstack(&stack, nullptr);
 }
 
-void installHandler(int sig, void (*handler)(int, siginfo_t*, void*),
-                    struct sigaction* previous) {
+void installHandler(int sig, void (*handler)(int, siginfo_t*, void*), struct sigaction* previous) {
   if (sigaction(sig, nullptr, previous) != 0) return;
   // A signal the invoking shell told us to ignore stays ignored.
   if (!(previous->sa_flags & SA_SIGINFO) && previous->sa_handler == SIG_IGN) return;
@@ -226,8 +222,7 @@ int openKeyTerminal() {
 
 bool windowSize(struct winsize* size) {
   for (int fd : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
-    if (ioctl(fd, TIOCGWINSZ, size) == 0 && size->ws_row > 0 && size->ws_col > 0)
-      return true;
+    if (ioctl(fd, TIOCGWINSZ, size) == 0 && size->ws_row > 0 && size->ws_col > 0) return true;
   }
   return false;
 }

@@ -88,8 +88,7 @@ TEST(Terminal, ScreenSizeAndCursorOnATerminal) {
     int rows, cols;
     int expectRows, expectCols;
   } cases[] = {
-      {40, 100, 40, 100},
-      {0, 0, 25, 80},  // a terminal that does not know its size
+      {40, 100, 40, 100}, {0, 0, 25, 80},  // a terminal that does not know its size
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols));
@@ -134,16 +133,13 @@ TEST(Terminal, ScreenWithoutATerminal) {
 TEST(Terminal, RestoredOnEveryWayOut) {
   static const struct {
     const char* what;
-    int signal;        // sent by the test; 0: the key below ends the child
-    char key;          // x: exit, a: abort, s: a real segmentation fault
-    int status;        // expected; -2: any failure
+    int signal;  // sent by the test; 0: the key below ends the child
+    char key;    // x: exit, a: abort, s: a real segmentation fault
+    int status;  // expected; -2: any failure
   } cases[] = {
-      {"normal exit", 0, 'x', 0},
-      {"SIGTERM", SIGTERM, 0, 128 + SIGTERM},
-      {"SIGHUP", SIGHUP, 0, 128 + SIGHUP},
-      {"SIGQUIT", SIGQUIT, 0, 128 + SIGQUIT},
-      {"abort", 0, 'a', 128 + SIGABRT},
-      {"segmentation fault", 0, 's', -2},
+      {"normal exit", 0, 'x', 0},          {"SIGTERM", SIGTERM, 0, 128 + SIGTERM},
+      {"SIGHUP", SIGHUP, 0, 128 + SIGHUP}, {"SIGQUIT", SIGQUIT, 0, 128 + SIGQUIT},
+      {"abort", 0, 'a', 128 + SIGABRT},    {"segmentation fault", 0, 's', -2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,11 +171,15 @@ TEST(Terminal, RestoredOnEveryWayOut) {
         &pty);
     ASSERT_TRUE(pty.expect("ready"));
     EXPECT_TRUE(isKeyMode(pty.mode()));
-    if (c.signal != 0) kill(child.pid(), c.signal);
-    else pty.send(std::string(1, c.key));
+    if (c.signal != 0)
+      kill(child.pid(), c.signal);
+    else
+      pty.send(std::string(1, c.key));
     int status = child.wait();
-    if (c.status == -2) EXPECT_NE(0, status);
-    else EXPECT_EQ(c.status, status);
+    if (c.status == -2)
+      EXPECT_NE(0, status);
+    else
+      EXPECT_EQ(c.status, status);
     EXPECT_TRUE(sameMode(before, pty.mode()));
     const std::string& screen = pty.screen();
     std::size_t hidden = screen.find("\x1b[?25l");

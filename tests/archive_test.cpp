@@ -42,11 +42,11 @@ bool onPath(const std::string& tool) {
 }
 
 struct ArchiveKind {
-  const char* file;    // the archive's name in the fixture
-  const char* tool;    // the program that makes it
-  const char* make;    // its command line, run in the source directory
-  const char* type;    // the attribute column's text
-  bool subdirectory;   // whether DIR/FILE.TXT can be stored
+  const char* file;   // the archive's name in the fixture
+  const char* tool;   // the program that makes it
+  const char* make;   // its command line, run in the source directory
+  const char* type;   // the attribute column's text
+  bool subdirectory;  // whether DIR/FILE.TXT can be stored
 };
 
 const ArchiveKind kKinds[] = {
@@ -98,8 +98,8 @@ class ArchiveTest : public ::testing::TestWithParam<ArchiveKind> {
   testkit::TempTree tree;
 };
 
-#define MAKE_OR_SKIP()                                                     \
-  do {                                                                     \
+#define MAKE_OR_SKIP()                                                   \
+  do {                                                                   \
     if (!make()) GTEST_SKIP() << GetParam().tool << " is not installed"; \
   } while (0)
 
@@ -153,8 +153,8 @@ TEST_P(ArchiveTest, FindsTextInsideMembersByExtraction) {
             r.out.find("1 archive file searched.  1 file found in 1 archive file."))
       << r.out;
   EXPECT_EQ(std::string::npos, r.out.find("could not be extracted")) << r.out;
-  std::string scanned = GetParam().subdirectory ? "Scanned contents of 3 files."
-                                                : "Scanned contents of 2 files.";
+  std::string scanned =
+      GetParam().subdirectory ? "Scanned contents of 3 files." : "Scanned contents of 2 files.";
   EXPECT_NE(std::string::npos, r.out.find(scanned)) << r.out;
 
   r = search({"C:\\*.*", "/z.", "/$budget,OTHER", "/fpN", "/fs!"});
@@ -194,7 +194,8 @@ TEST_F(HandMadeArchiveTest, ZooMembersAreSearchedProgramArchiveMembersAreNot) {
 
 // The types libarchive lists, typed by signature whatever their names say.
 TEST_F(HandMadeArchiveTest, TarsJarsAndCompressedFilesBySignature) {
-  if (!onPath("tar") || !onPath("gzip") || !onPath("zip")) GTEST_SKIP() << "tar, gzip or zip missing";
+  if (!onPath("tar") || !onPath("gzip") || !onPath("zip"))
+    GTEST_SKIP() << "tar, gzip or zip missing";
   tree.file("src/lib/Main.class", "class with needle inside");
   tree.file("src/lib/Other.class", "nothing here");
   tree.file("src/notes.txt", "a needle in a text");
@@ -203,8 +204,9 @@ TEST_F(HandMadeArchiveTest, TarsJarsAndCompressedFilesBySignature) {
   const std::string src = tree.path("src");
   const std::string root = tree.path("root");
   std::string make = "cd '" + src + "' && tar czf '" + root + "/t.tgz' lib && zip -qr '" + root +
-                     "/app.jar' lib && tar cf '" + root + "/lying.zip' lib && gzip -c notes.txt > '" +
-                     root + "/notes.txt.gz' && cp notes.txt '" + root + "/text.jar'";
+                     "/app.jar' lib && tar cf '" + root +
+                     "/lying.zip' lib && gzip -c notes.txt > '" + root +
+                     "/notes.txt.gz' && cp notes.txt '" + root + "/text.jar'";
   ASSERT_EQ(0, std::system(make.c_str()));
 
   auto r = search({"C:\\*.*", "/z.JAR", "/fpZ\\N_A", "/fs!"});
@@ -266,9 +268,11 @@ TEST_F(HandMadeArchiveTest, SwappedTemporaryDirectoryIsNeverFollowed) {
   RunOptions options;
   options.env["QRYTMP"] = tmp;
   options.env["PATH"] = tree.path("bin") + ":/usr/bin:/bin";
-  auto found = runQryOn("C:=" + tree.path("root"), {"C:\\*.*", "/z.", "/$needle", "/fpN", "/fs!"}, options);
+  auto found =
+      runQryOn("C:=" + tree.path("root"), {"C:\\*.*", "/z.", "/$needle", "/fpN", "/fs!"}, options);
   EXPECT_EQ("IN.TXT\n", found.out) << found.err;
-  auto decoy = runQryOn("C:=" + tree.path("root"), {"C:\\*.*", "/z.", "/$decoy", "/fpN", "/fs!"}, options);
+  auto decoy =
+      runQryOn("C:=" + tree.path("root"), {"C:\\*.*", "/z.", "/$decoy", "/fpN", "/fs!"}, options);
   EXPECT_EQ("", decoy.out) << decoy.err;
   EXPECT_EQ("decoy\n", testkit::readFile(tree.path("victim/IN.TXT")));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(tree.path("victim")), {}));
@@ -281,14 +285,15 @@ TEST_F(HandMadeArchiveTest, ExtensionListAndColumnLayout) {
   std::string zip = test_archives::zip({{"DIR/IN.TXT", "12345"}});
   tree.file("root/a.zip", zip);
   tree.file("root/b.pak", zip);
-  tree.file("root/c.arj", test_archives::arjHeader("IN.ARJ", 0, "1", 0, 0, 0x18216000) +
-                              test_archives::arjEnd());
+  tree.file("root/c.arj",
+            test_archives::arjHeader("IN.ARJ", 0, "1", 0, 0, 0x18216000) + test_archives::arjEnd());
   tree.symlink("root/gone.zip", "nowhere");
 
   auto r = search({"C:\\*.*", "/z.", "/fpZ\\N", "/fs!"});
   EXPECT_EQ("a.zip\\IN.TXT\nc.arj\\IN.ARJ\n", r.out);
   EXPECT_EQ(std::string::npos, r.err.find("b.pak"));
-  EXPECT_NE(std::string::npos, r.err.find("Cannot open archive C:\\gone.zip for input.\n")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Cannot open archive C:\\gone.zip for input.\n"))
+      << r.err;
 
   r = search({"C:\\*.*", "/z.ZIP", "/fpZ\\N", "/fs!"});
   EXPECT_EQ("a.zip\\IN.TXT\n", r.out) << r.err;
@@ -335,7 +340,8 @@ TEST_F(ExtractionSignalTest, CtrlCDuringAnArchiverEndsTheSearch) {
   ASSERT_EQ("ran\n", ran()) << pty.screen();
   pty.send("\x03");
   EXPECT_EQ(100, pty.wait()) << pty.screen();
-  EXPECT_NE(std::string::npos, pty.screen().find("* Search aborted before complete.")) << pty.screen();
+  EXPECT_NE(std::string::npos, pty.screen().find("* Search aborted before complete."))
+      << pty.screen();
   EXPECT_EQ("ran\n", ran()) << "no archiver after the break";
   EXPECT_TRUE(std::filesystem::is_empty(tree.path("tmp")));
 }
@@ -366,7 +372,8 @@ TEST_F(ExtractionSignalTest, PlantedArchiversNeverRun) {
   RunOptions o = options();
   o.env["PATH"] = ".::" + std::string(std::getenv("PATH"));
   o.workingDirectory = tree.path("work");
-  auto r = runQryOn("C:=" + tree.path("root"), {"C:\\*.*", "/z.", "/$needle", "/fpZ\\N", "/fs!"}, o);
+  auto r =
+      runQryOn("C:=" + tree.path("root"), {"C:\\*.*", "/z.", "/$needle", "/fpZ\\N", "/fs!"}, o);
   EXPECT_EQ("a.arc\\IN.TXT\nb.arc\\IN.TXT\nc.arc\\IN.TXT\n", r.out) << r.err;
   EXPECT_FALSE(std::filesystem::exists(tree.path("MARK")));
 }
@@ -388,17 +395,17 @@ class ListingTest : public HandMadeArchiveTest {
 TEST_F(ListingTest, StreamedZipListsWhatItsCentralDirectoryHolds) {
   if (!onPath("python3")) GTEST_SKIP() << "python3 missing";
   tree.dir("src");
-  ASSERT_TRUE(make(
-      "python3 -c '"
-      "import sys, zipfile\n"
-      "with zipfile.ZipFile(sys.stdout.buffer, \"w\") as z:\n"
-      "  a = zipfile.ZipInfo(\"dir/alpha.txt\", (2024, 3, 5, 10, 20, 30))\n"
-      "  a.compress_type = zipfile.ZIP_DEFLATED\n"
-      "  z.writestr(a, \"alpha \" * 100)\n"
-      "  z.writestr(zipfile.ZipInfo(\"dir/\", (2024, 3, 5, 10, 20, 30)), \"\")\n"
-      "  z.writestr(zipfile.ZipInfo(\"Beta Long Name.bin\", (2019, 12, 31, 23, 59, 58)),"
-      " bytes(range(256)) * 3)\n"
-      "' | cat > ../root/streamed.zip"));
+  ASSERT_TRUE(
+      make("python3 -c '"
+           "import sys, zipfile\n"
+           "with zipfile.ZipFile(sys.stdout.buffer, \"w\") as z:\n"
+           "  a = zipfile.ZipInfo(\"dir/alpha.txt\", (2024, 3, 5, 10, 20, 30))\n"
+           "  a.compress_type = zipfile.ZIP_DEFLATED\n"
+           "  z.writestr(a, \"alpha \" * 100)\n"
+           "  z.writestr(zipfile.ZipInfo(\"dir/\", (2024, 3, 5, 10, 20, 30)), \"\")\n"
+           "  z.writestr(zipfile.ZipInfo(\"Beta Long Name.bin\", (2019, 12, 31, 23, 59, 58)),"
+           " bytes(range(256)) * 3)\n"
+           "' | cat > ../root/streamed.zip"));
   // As 7zz l lists them (the directory entry aside).
   auto r = search({"C:\\*.*", "/z.", "/fpN_S_D_T", "/fs!"});
   EXPECT_EQ(
@@ -424,14 +431,14 @@ TEST_F(ListingTest, StoredZipInsideAZipIsOneMember) {
   // headers' sizes 0 (data descriptors).
   ASSERT_TRUE(make("zip -q -X -0 ../root/outer.zip inner.zip c.txt"));
   if (!onPath("python3")) GTEST_SKIP() << "python3 missing";
-  ASSERT_TRUE(make(
-      "python3 -c '"
-      "import sys, zipfile\n"
-      "with zipfile.ZipFile(sys.stdout.buffer, \"w\") as z:\n"
-      "  z.writestr(zipfile.ZipInfo(\"inner.zip\", (2022, 1, 2, 3, 4, 6)),"
-      " open(\"inner.zip\", \"rb\").read())\n"
-      "  z.writestr(zipfile.ZipInfo(\"c.txt\", (2020, 2, 2, 2, 2, 2)), \"x\")\n"
-      "' | cat > ../root/piped.zip"));
+  ASSERT_TRUE(
+      make("python3 -c '"
+           "import sys, zipfile\n"
+           "with zipfile.ZipFile(sys.stdout.buffer, \"w\") as z:\n"
+           "  z.writestr(zipfile.ZipInfo(\"inner.zip\", (2022, 1, 2, 3, 4, 6)),"
+           " open(\"inner.zip\", \"rb\").read())\n"
+           "  z.writestr(zipfile.ZipInfo(\"c.txt\", (2020, 2, 2, 2, 2, 2)), \"x\")\n"
+           "' | cat > ../root/piped.zip"));
   const auto innerSize = std::filesystem::file_size(tree.path("src/inner.zip"));
   const std::string members = "inner.zip " + std::to_string(innerSize) +
                               " 1-2-22 3:04:06\n"

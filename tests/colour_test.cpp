@@ -88,9 +88,10 @@ TEST_F(ColourTest, OnATerminalOnly) {
 TEST_F(ColourTest, StrippedColourIsThePlainOutput) {
   // Into a pipe: no colour by default; --color=always forces it, and its
   // text is the plain text.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"C:\\*.txt"}, {"C:\\*\\", "/fc"}, {"C:\\*", "/fcNZ", "/fs!"},
-        {"C:\\*.[txt,zip]", "/fp"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"C:\\*.txt"},
+                                               {"C:\\*\\", "/fc"},
+                                               {"C:\\*", "/fcNZ", "/fs!"},
+                                               {"C:\\*.[txt,zip]", "/fp"}}) {
     auto plain = runQryOn(drives, args);
     EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << plain.out;
     std::vector<std::string> forced = args;
@@ -99,8 +100,7 @@ TEST_F(ColourTest, StrippedColourIsThePlainOutput) {
     withLs.env["LS_COLORS"] = "di=01;36:*.zip=01;35:*.txt=32";
     auto coloured = runQryOn(drives, forced, withLs);
     EXPECT_EQ(coloured.exitCode, plain.exitCode);
-    EXPECT_EQ(withoutTimeLine(withoutColour(coloured.out)), withoutTimeLine(plain.out))
-        << args[0];
+    EXPECT_EQ(withoutTimeLine(withoutColour(coloured.out)), withoutTimeLine(plain.out)) << args[0];
     const std::size_t firstLine = plain.out.find('\n') + 1;
     if (args.back() != "/fp") {
       EXPECT_NE(coloured.out.substr(0, firstLine + 20), plain.out.substr(0, firstLine + 20));

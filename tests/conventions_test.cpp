@@ -177,8 +177,9 @@ TEST(ConventionsTest, SlashWarningOnlyWhenTheTextNamesAHostDirectory) {
     if (c.suggestion == nullptr) {
       EXPECT_EQ(r.err.find("WARNING!"), std::string::npos) << c.name << ": " << r.err;
     } else {
-      EXPECT_NE(r.err.find("WARNING! In \"" + std::string(c.name) + "\" '/' separates alternatives"),
-                std::string::npos)
+      EXPECT_NE(
+          r.err.find("WARNING! In \"" + std::string(c.name) + "\" '/' separates alternatives"),
+          std::string::npos)
           << c.name << ": " << r.err;
       EXPECT_NE(r.err.find(c.suggestion), std::string::npos) << c.name << ": " << r.err;
     }

@@ -180,9 +180,9 @@ TEST_F(ExecTest, LookAlikeProgramsInSearchedTreesNeverRun) {
   RunOptions options = on(drives());
   options.workingDirectory = tree.path("work");
   options.env["PATH"] = ".::" + std::string(std::getenv("PATH"));
-  auto r = runQryOn(drives(), {"C:\\SUB\\B.TXT", "/e!ls %n >> " + log + "; echo done >> " + log,
-                               "/fs!"},
-                    options);
+  auto r =
+      runQryOn(drives(), {"C:\\SUB\\B.TXT", "/e!ls %n >> " + log + "; echo done >> " + log, "/fs!"},
+               options);
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_FALSE(exists("MARK"));
   EXPECT_EQ(readFile(log), "b.txt\ndone\n") << r.err;
@@ -238,8 +238,8 @@ TEST_F(ExecTest, AMatchDeeperThanPathMaxGetsItsCommandInItsOwnDirectory) {
   // A decoy of the same name in the drive root and in the start directory.
   tree.file("t.x", "decoy");
   tree.file("deep/t.x", "decoy");
-  auto r = runQryOn(drives(), {"C:\\DEEP\\" + kLevel + "\\T.X", "/e!rm -- %n; echo here > where",
-                               "/fs!", "/q"});
+  auto r = runQryOn(
+      drives(), {"C:\\DEEP\\" + kLevel + "\\T.X", "/e!rm -- %n; echo here > where", "/fs!", "/q"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_TRUE(exists("t.x"));
   EXPECT_TRUE(exists("deep/t.x"));
@@ -256,9 +256,9 @@ TEST_F(ExecTest, AMatchDeeperThanPathMaxGetsItsCommandInItsOwnDirectory) {
 TEST_F(ExecTest, CtrlCDuringACommandEndsTheSearch) {
   tree.file("c.txt");
   const std::string started = tree.path("started");
-  PtySession pty({"C:\\*.TXT", "/e!echo %n >> " + log + "; touch " + started + "; sleep 5",
-                  "/fs!", "/q"},
-                 on(drives()));
+  PtySession pty(
+      {"C:\\*.TXT", "/e!echo %n >> " + log + "; touch " + started + "; sleep 5", "/fs!", "/q"},
+      on(drives()));
   for (int i = 0; i < 3000 && !exists("started"); ++i) usleep(10000);
   ASSERT_TRUE(exists("started")) << pty.screen();
   pty.send("\x03");
@@ -269,8 +269,8 @@ TEST_F(ExecTest, CtrlCDuringACommandEndsTheSearch) {
   // With /! the break is not a quit request: every command runs.
   EXPECT_EQ(0, std::remove(log.c_str()));
   EXPECT_EQ(0, std::remove(started.c_str()));
-  PtySession keep({"C:\\*.TXT", "/e!echo %n >> " + log + "; touch " + started + "; sleep 1",
-                   "/fs!", "/q", "/!"},
+  PtySession keep({"C:\\*.TXT", "/e!echo %n >> " + log + "; touch " + started + "; sleep 1", "/fs!",
+                   "/q", "/!"},
                   on(drives()));
   for (int i = 0; i < 3000 && !exists("started"); ++i) usleep(10000);
   keep.send("\x03");

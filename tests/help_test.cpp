@@ -16,12 +16,12 @@ TEST(Help, RejectedCommandLinesShowHelpOnStandardError) {
   } cases[] = {
       {{"/s1K-"}, "USAGE: QRY [DriveSpec:][PathSpec]NameMask[\\] [options]", nullptr},
       {{"/?"}, "USAGE: QRY", "/t[!]TimeRangeStr"},
-      {{"/?t"}, "/t[!]TimeRangeStr - include only files matching time range (! = exclude)",
+      {{"/?t"},
+       "/t[!]TimeRangeStr - include only files matching time range (! = exclude)",
        "USAGE: QRY"},
       {{"/?T"}, "/t[!]TimeRangeStr", "USAGE: QRY"},
       {{"/??"}, "/x = Exclude Names", "/t[!]TimeRangeStr"},
-      {{"/?k"}, "Press option letter/character for specific help or <ESC> to quit.",
-       "/k"},
+      {{"/?k"}, "Press option letter/character for specific help or <ESC> to quit.", "/k"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);

@@ -93,8 +93,8 @@ class HostileNamesTest : public ::testing::Test {
 TEST_F(HostileNamesTest, NoNameRunsAndEachArrivesWhole) {
   static const struct {
     const char* commandTemplate;  // LOG stands for the log file
-    const char* line;  // what each name logs, '@' for the name; nullptr: no output check
-    char refusals;     // 'n' none, 'a' every item refused with an error line, '?' either
+    const char* line;             // what each name logs, '@' for the name; nullptr: no output check
+    char refusals;                // 'n' none, 'a' every item refused with an error line, '?' either
   } templates[] = {
       {"printf '[%%s]\\n' %n >> LOG", "[@]", 'n'},
       {"printf '[%%s]\\n' %'%n%' >> LOG", "[@]", 'n'},
@@ -124,8 +124,7 @@ TEST_F(HostileNamesTest, NoNameRunsAndEachArrivesWhole) {
       {"printf '[%%s]\\n' %'`cat <<E\n%n\nE`%' >> LOG", "[@]", 'n'},
       {"printf '[%%s]\\n' %'$(cat <<E\n%n\nE\n)%' >> LOG", "[@]", 'n'},
       {"echo %'$(case a in a) echo %''%n'%';; esac)%'", nullptr, 'n'},
-      {"printf '[%%s]\\n' %'$(case a in a) printf %%s %''%n'%';; esac)%' >> LOG", "['@']",
-       'n'},
+      {"printf '[%%s]\\n' %'$(case a in a) printf %%s %''%n'%';; esac)%' >> LOG", "['@']", 'n'},
       {"case %n in *) printf '[%%s]\\n' %n >> LOG;; esac", "[@]", 'n'},
       {"echo `echo \\\\'%n \\\\'`", nullptr, 'n'},
       {"printf '[%%s]\\n' %'`printf %%s \\\\'%n\\\\'`%' >> LOG", "['@']", 'n'},
@@ -175,11 +174,60 @@ TEST_F(HostileNamesTest, NoNameRunsAndEachArrivesWhole) {
 // two somewhere among them: whatever the syntax, nothing in a name runs.
 TEST_F(HostileNamesTest, RandomTemplatesNeverRunAName) {
   static const char* const pieces[] = {
-      "%n", "%n", "%f", "%e", "%'", "%'", "'", "'", "$(", ")", "`", "${X:-", "}", "#", " ",
-      " ",  "$",  "\\", "<<E\n", "<<'E'\n", "\nE\n", "\n", ";", "x", "$((", "))", ">&", "|",
-      "&&", "((", "$'", "<<-E\n", "\tE\n", "echo ", "printf %%s ", "${a[", "]}",
-      "\\\n", "<< -E\n", "-E\n", "$'\\''", "`echo \\`", "\\``", "\\\\'", "case a in a) ",
-      ";; esac", "$[", "]", "${x:", "a[", "]=1 ", "$(cat <<'E'\n", "`cat <<E\n", "\n%n ",
+      "%n",
+      "%n",
+      "%f",
+      "%e",
+      "%'",
+      "%'",
+      "'",
+      "'",
+      "$(",
+      ")",
+      "`",
+      "${X:-",
+      "}",
+      "#",
+      " ",
+      " ",
+      "$",
+      "\\",
+      "<<E\n",
+      "<<'E'\n",
+      "\nE\n",
+      "\n",
+      ";",
+      "x",
+      "$((",
+      "))",
+      ">&",
+      "|",
+      "&&",
+      "((",
+      "$'",
+      "<<-E\n",
+      "\tE\n",
+      "echo ",
+      "printf %%s ",
+      "${a[",
+      "]}",
+      "\\\n",
+      "<< -E\n",
+      "-E\n",
+      "$'\\''",
+      "`echo \\`",
+      "\\``",
+      "\\\\'",
+      "case a in a) ",
+      ";; esac",
+      "$[",
+      "]",
+      "${x:",
+      "a[",
+      "]=1 ",
+      "$(cat <<'E'\n",
+      "`cat <<E\n",
+      "\n%n ",
   };
   std::mt19937 random(14);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);

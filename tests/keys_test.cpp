@@ -16,7 +16,8 @@ using testkit::TempTree;
 
 const char kPrompt[] =
     "Press: <N>on-stop; <P>age; <G>o To; <S>kip Drive; <ESC> quit; other to continue";
-const char kBox[] = "* Search aborted before complete.  More matching files may exist than shown.  *";
+const char kBox[] =
+    "* Search aborted before complete.  More matching files may exist than shown.  *";
 
 RunOptions on(const std::string& drives) {
   RunOptions options;
@@ -26,8 +27,7 @@ RunOptions on(const std::string& drives) {
 
 std::size_t count(const std::string& text, const std::string& needle) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos;
-       at = text.find(needle, at + 1))
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
     ++n;
   return n;
 }
@@ -137,8 +137,7 @@ TEST(Keys, GoToTheNthMatchWithoutPaging) {
   TempTree scratch;
   testkit::RunOptions options;
   options.env["QRYCWDFILE"] = scratch.path("cwd");
-  auto r = testkit::runQryOn("C:=" + tree.root(), {"C:\\*.TXT", "/g2", "/fp", "/fs!"},
-                             options);
+  auto r = testkit::runQryOn("C:=" + tree.root(), {"C:\\*.TXT", "/g2", "/fp", "/fs!"}, options);
   // Going to a numbered match is no interruption.
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(r.out, "C:\\a.txt\nC:\\one\\b.txt\n");

@@ -19,8 +19,10 @@ namespace {
 using testkit::runQryOn;
 using testkit::TempTree;
 
-const std::string kDir = "sub\x1b]0;T\a";        // sets the terminal's title
-const std::string kFile = "f\xc2\x9b" "2J\n.x";  // C1 CSI: clears the screen
+const std::string kDir = "sub\x1b]0;T\a";  // sets the terminal's title
+const std::string kFile =
+    "f\xc2\x9b"
+    "2J\n.x";  // C1 CSI: clears the screen
 const std::string kShownDir = "sub?]0;T?";
 const std::string kShownFile = "f?2J?.x";
 

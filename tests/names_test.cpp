@@ -9,9 +9,9 @@ namespace {
 
 TEST(Names, MasksAndExclusionsSelectExactlyTheRightFiles) {
   testkit::TempTree tree;
-  for (const char* f : {"Notes.TXT", "readme.md", "Config.Sys", "con.fig", "mycfg",
-                        "ab.txt", "abc.txt", "abcd.txt", "setup.exe", "lib.Zip",
-                        "doc/Guide.Md", "doc/old.txt.bak", "doc/a.b.c"})
+  for (const char* f :
+       {"Notes.TXT", "readme.md", "Config.Sys", "con.fig", "mycfg", "ab.txt", "abc.txt", "abcd.txt",
+        "setup.exe", "lib.Zip", "doc/Guide.Md", "doc/old.txt.bak", "doc/a.b.c"})
     tree.file(f);
   static const struct {
     std::vector<std::string> args;
@@ -53,8 +53,7 @@ TEST(Names, SummaryShowsNameAndExclusions) {
   testkit::TempTree tree;
   tree.file("a.txt");
   auto r = testkit::runQryOn("C:=" + tree.root(), {"C:\\*.[txt,md]", "/x*.bak", "/fs."});
-  EXPECT_NE(r.out.find("Name: { *.MD | *.TXT }\n\n  But not: *.BAK\n"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("Name: { *.MD | *.TXT }\n\n  But not: *.BAK\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 
 namespace {
 
-using testkit::RunResult;
 using testkit::runQryOn;
+using testkit::RunResult;
 using testkit::TempTree;
 
 TEST(QuietLayoutsTest, ACleanRunWritesNothingOnStandardError) {

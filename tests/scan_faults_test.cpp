@@ -25,8 +25,8 @@ TEST(ScanFaults, AFileWhoseReadFailsCouldNotBeScanned) {
     RunOptions options;
     options.env["QRYTHREADS"] = std::string(setting, 1);
     options.env["QRYIOURING"] = std::string(setting + 2);
-    const testkit::RunResult r = testkit::runQryOn(
-        "C:=" + tree.root() + ";D:=/proc/self", {"CD:\\mem", "/$abc", "/r"}, options);
+    const testkit::RunResult r = testkit::runQryOn("C:=" + tree.root() + ";D:=/proc/self",
+                                                   {"CD:\\mem", "/$abc", "/r"}, options);
     EXPECT_EQ(1, r.exitCode) << r.err;
     EXPECT_NE(std::string::npos, r.out.find("1 file found totaling 3 bytes")) << r.out;
     EXPECT_NE(std::string::npos,

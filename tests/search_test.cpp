@@ -166,8 +166,7 @@ TEST(SearchSummary, CoveredDriveSkippedOnce) {
   std::string drives = "C:=" + c.root() + ";D:=" + c.path("inner");
   auto r = runQryOn(drives, {"*:\\*.TXT", "/fp"});
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "C:\\inner\\x.txt\n");
-  EXPECT_NE(r.out.find("Drive D: skipped since covered by other drives.\n"),
-            std::string::npos)
+  EXPECT_NE(r.out.find("Drive D: skipped since covered by other drives.\n"), std::string::npos)
       << r.out;
 }
 

@@ -29,10 +29,11 @@ bool haveTool(const std::string& name) {
 // The environment every shell here runs in: this build's qry first on PATH,
 // drives mapped to the fixture, nothing of the user's.
 std::string cleanEnv(const std::string& drives) {
-  return "env -i HOME=/nonexistent TERM=dumb PATH='" QRY_BUILD_DIR ":/usr/bin:/bin' "
-         "QRYDRIVES='" + drives + "' ";
+  return "env -i HOME=/nonexistent TERM=dumb PATH='" QRY_BUILD_DIR
+         ":/usr/bin:/bin' "
+         "QRYDRIVES='" +
+         drives + "' ";
 }
-
 
 class ShellsTest : public ::testing::Test {
  protected:
@@ -72,18 +73,21 @@ TEST_F(ShellsTest, BashCompletesSwitchesDrivesAndPaths) {
       {"qry /$", "/\\$\n"},
       {"qry --vers", "--version\n"},
       {"qry --color=n", "never\n"},  // readline's word begins after the =
-      {"qry '*.c' /qf", "/qf  -- quiet\n/qfm  -- show the meter\n/qfs  -- show the summary\n"
-                        "/qft  -- show the title\n"},
+      {"qry '*.c' /qf",
+       "/qf  -- quiet\n/qfm  -- show the meter\n/qfs  -- show the summary\n"
+       "/qft  -- show the title\n"},
       // After the name argument no path is offered.
       {"qry '*.c' 'C:\\u", ""},
   };
-  std::string script = "source '" QRY_SOURCE_DIR "/scripts/qry.bash-completion'\n"
+  std::string script = "source '" QRY_SOURCE_DIR
+                       "/scripts/qry.bash-completion'\n"
                        "complete -p qry\n";
   for (const auto& c : cases) {
     std::string line = c.line;
     std::string quoted;
     for (char ch : line) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    script += "COMP_LINE='" + quoted + "'; COMP_POINT=${#COMP_LINE}; _qry\n"
+    script += "COMP_LINE='" + quoted +
+              "'; COMP_POINT=${#COMP_LINE}; _qry\n"
               "printf '%s\\n' \"${COMPREPLY[@]}\"; echo '--'\n";
   }
   const std::string out = runScript("bash", script);
@@ -95,7 +99,8 @@ TEST_F(ShellsTest, BashCompletesSwitchesDrivesAndPaths) {
 TEST_F(ShellsTest, FishListsEveryHelpSwitch) {
   if (!haveTool("fish")) GTEST_SKIP() << "fish is not installed";
   const std::string out =
-      runScript("fish", "source '" QRY_SOURCE_DIR "/scripts/qry.fish'\n"
+      runScript("fish", "source '" QRY_SOURCE_DIR
+                        "/scripts/qry.fish'\n"
                         "complete -C 'qry /'\necho ==\ncomplete -C \"qry 'C:\\\\us\"\n");
   const std::size_t split = out.find("==\n");
   ASSERT_NE(split, std::string::npos) << out;
@@ -126,7 +131,8 @@ TEST_F(ShellsTest, ZshLoadsTheCompletionWithCompinit) {
   options.workingDirectory = tree.root();
   testkit::PtySession zsh({"-f", "-i"}, options);
   const auto slow = std::chrono::seconds(60);
-  zsh.send("bindkey -e; PS1='> '; fpath=('" QRY_SOURCE_DIR "/scripts' $fpath); "
+  zsh.send("bindkey -e; PS1='> '; fpath=('" QRY_SOURCE_DIR
+           "/scripts' $fpath); "
            "autoload -Uz compinit && compinit -u -D && print comp''init-ok\n");
   ASSERT_TRUE(zsh.expect("compinit-ok", slow)) << zsh.screen();
   // Each completed line, prefixed with print at its start, is echoed back.
@@ -148,8 +154,8 @@ TEST(InstallTest, InstalledTreeAndDebianPackage) {
   if (!haveTool("cmake")) GTEST_SKIP() << "cmake is not installed";
   TempTree tree;
   const std::string prefix = tree.path("prefix");
-  ASSERT_EQ(0, shell("cmake --install '" QRY_BUILD_DIR "' --strip --prefix '" + prefix +
-                     "' >/dev/null"));
+  ASSERT_EQ(
+      0, shell("cmake --install '" QRY_BUILD_DIR "' --strip --prefix '" + prefix + "' >/dev/null"));
   for (const char* file :
        {"bin/qry", "share/man/man1/qry.1", "share/bash-completion/completions/qry",
         "share/zsh/site-functions/_qry", "share/fish/vendor_completions.d/qry.fish"}) {
@@ -157,7 +163,8 @@ TEST(InstallTest, InstalledTreeAndDebianPackage) {
     EXPECT_EQ(stat((prefix + "/" + file).c_str(), &info), 0) << file;
   }
   // Stripped: smaller than the program built, and still runs.
-  struct stat built {}, installed {};
+  struct stat built {
+  }, installed{};
   ASSERT_EQ(stat(QRY_BUILD_DIR "/qry", &built), 0);
   ASSERT_EQ(stat((prefix + "/bin/qry").c_str(), &installed), 0);
   EXPECT_LT(installed.st_size, built.st_size);
@@ -169,8 +176,8 @@ TEST(InstallTest, InstalledTreeAndDebianPackage) {
   if (!haveTool("cpack") || !haveTool("dpkg-deb") || !haveTool("dpkg-shlibdeps"))
     GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps (dpkg-dev) is not installed";
   const std::string packages = tree.path("packages");
-  ASSERT_EQ(0, shell("cpack -G DEB --config '" QRY_BUILD_DIR "/CPackConfig.cmake' -B '" +
-                     packages + "' >'" + tree.path("cpack.log") + "' 2>&1"))
+  ASSERT_EQ(0, shell("cpack -G DEB --config '" QRY_BUILD_DIR "/CPackConfig.cmake' -B '" + packages +
+                     "' >'" + tree.path("cpack.log") + "' 2>&1"))
       << readFile(tree.path("cpack.log"));
   // "Scoutrel 2.02\n": the package is qry_2.02_<arch>.deb.
   std::string number = version.substr(version.find(' ') + 1);

@@ -13,8 +13,8 @@
 namespace {
 
 using testkit::RunOptions;
-using testkit::RunResult;
 using testkit::runQryOn;
+using testkit::RunResult;
 using testkit::TempTree;
 
 bool contains(const std::string& text, const std::string& part) {
@@ -40,7 +40,8 @@ TEST(HostDirectoriesTest, EachIsSearchedOnItsDriveAndOneOnNoDriveIsNamed) {
   EXPECT_EQ(r.err,
             "WARNING! With directories after \"--\" only the mask of \"C:\\other\\*.md\" is "
             "used, not its drive and path.\n"
-            "ERROR! Directory " + tree.path("outside") + " is on no drive of QRYDRIVES.\n");
+            "ERROR! Directory " +
+                tree.path("outside") + " is on no drive of QRYDRIVES.\n");
   EXPECT_EQ(r.exitCode, 1);
 
   // A relative directory is taken from the working directory.
@@ -123,8 +124,7 @@ TEST(PruningTest, AnExclusionEndingInABackslashLeavesOutTheDirectoryAndAllBelowI
   EXPECT_EQ(pruned.err, "");
 
   // Not entered, so not counted: root, keep and src only.
-  const RunResult counted =
-      runQryOn(drives, {"C:\\*", "/xnode_modules\\,.git\\,build\\", "/fs."});
+  const RunResult counted = runQryOn(drives, {"C:\\*", "/xnode_modules\\,.git\\,build\\", "/fs."});
   EXPECT_TRUE(contains(counted.out, "3 directories searched.")) << counted.out;
 
   // Other alternatives keep their meaning beside a pruned directory.
@@ -160,8 +160,8 @@ TEST(PruningTest, AnExclusionEndingInABackslashLeavesOutTheDirectoryAndAllBelowI
 
   // In directories mode a pruned directory is not found either.
   const RunResult dirs = runQryOn(drives, {"C:\\*\\", "/xnode_modules\\,.git\\", "/fh"});
-  EXPECT_EQ(dirs.out, tree.path("build") + "\n" + tree.path("keep") + "\n" + tree.path("src") +
-                          "\n");
+  EXPECT_EQ(dirs.out,
+            tree.path("build") + "\n" + tree.path("keep") + "\n" + tree.path("src") + "\n");
 }
 
 }  // namespace

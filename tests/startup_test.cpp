@@ -55,7 +55,7 @@ TEST(Startup, OptionVariableNamedAfterTheExecutable) {
   options.binary = copy;
   options.env["QRYOPT"] = "/fs.";
   options.env["FINDOPT"] = "/fp /fs!";
-  auto r = testkit::runQryOn("C:=" + tree.path("") , {"C:\\*.TXT"}, options);
+  auto r = testkit::runQryOn("C:=" + tree.path(""), {"C:\\*.TXT"}, options);
   EXPECT_EQ(r.out, "C:\\a.txt\n") << r.err;
 }
 

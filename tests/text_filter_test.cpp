@@ -49,7 +49,7 @@ TEST_F(TextFilterTest, SelectsFilesByContents) {
       {{"/$hello"}, "C:\\a.txt\nC:\\b.txt\nC:\\prog.exe\n"},
       {{"/$=chello"}, "C:\\a.txt\nC:\\prog.exe\n"},
       {{"/$HELLO"}, "C:\\a.txt\nC:\\b.txt\nC:\\prog.exe\n"},  // one case only: folded
-      {{"/$Hello"}, ""},                                     // mixed case: exact
+      {{"/$Hello"}, ""},                                      // mixed case: exact
       {{"/$world,goodbye"}, "C:\\a.txt\nC:\\c.txt\n"},
       {{"/$[wor,goodb]ld"}, "C:\\a.txt\n"},
       {{"/$hello_there"}, ""},

@@ -119,8 +119,8 @@ TEST_F(ValueFiltersTest, SelectsBySwitch) {
 
 TEST_F(ValueFiltersTest, SummaryShowsEachSwitch) {
   testkit::RunResult r =
-      runQryOn("C:=" + tree.root(), {"C:\\*.*", "/fs.", "/s1K-25M", "/d-1/1/2000",
-                                     "/t17:00-8:00,12", "/t!0", "/a!S,H"});
+      runQryOn("C:=" + tree.root(),
+               {"C:\\*.*", "/fs.", "/s1K-25M", "/d-1/1/2000", "/t17:00-8:00,12", "/t!0", "/a!S,H"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.out.find("1 file found totaling 2,000 bytes"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Name: *.*\n"

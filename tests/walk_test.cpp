@@ -19,8 +19,8 @@
 namespace {
 
 using testkit::RunOptions;
-using testkit::RunResult;
 using testkit::runQryOn;
+using testkit::RunResult;
 using testkit::TempTree;
 
 // A chain d/d/.../d (levels deep) with X.TXT at the bottom and Y.TXT two
@@ -177,15 +177,13 @@ TEST_F(StartPathTest, EachDriveOnceAndTheHostsSpelling) {
 TEST_F(StartPathTest, MissingStartDirectoryExitsTwo) {
   auto r = runQryOn(drives(), {"C:\\nonexist\\*.txt", "/fs!"});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("ERROR! Directory C:\\nonexist not found.\n"), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("ERROR! Directory C:\\nonexist not found.\n"), std::string::npos) << r.err;
   // On another drive that has it, the search is done and counts.
   tree.file("other/nonexist/n.txt");
   r = runQryOn(drives() + ";D:=" + tree.path("other"), {"CD:\\nonexist\\*.txt", "/fp", "/fs!"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "D:\\nonexist\\n.txt\n");
-  EXPECT_NE(r.err.find("ERROR! Directory C:\\nonexist not found.\n"), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("ERROR! Directory C:\\nonexist not found.\n"), std::string::npos) << r.err;
 }
 
 TEST(OutputFailure, UnwritableOutputExitsTwo) {
@@ -211,8 +209,7 @@ TEST(OutputFailure, ClosedPipeEndsTheWalkEarlyAndQuietly) {
   // About 400 KB of found lines; the reader leaves after the first 64 KB.
   const std::string deep = std::string(200, 'x') + "/" + std::string(200, 'y') + "/";
   for (int d = 0; d < 10; ++d)
-    for (int f = 0; f < 100; ++f)
-      tree.file(std::to_string(d) + deep + std::to_string(f) + ".txt");
+    for (int f = 0; f < 100; ++f) tree.file(std::to_string(d) + deep + std::to_string(f) + ".txt");
   // Directories are read ahead of the walk, a bounded number of them: the
   // last lies further on than that.
   for (int d = 0; d < 60; ++d) tree.file("m" + std::to_string(100 + d) + "/m.txt");
@@ -269,9 +266,10 @@ TEST(NamesOnOutput, ControlBytesAndQuotesKeepOneLinePerItem) {
     const char* out;
   } cases[] = {
       {"/fp", "C:\\a\"b,c.txt\nC:\\new?line.txt\nC:\\tab?here.txt\n"},
-      {"/fb", "%1 C:\\a\"b,c.txt %2 %3 %4 %5 %6 %7 %8 %9\n"
-              "%1 C:\\new?line.txt %2 %3 %4 %5 %6 %7 %8 %9\n"
-              "%1 C:\\tab?here.txt %2 %3 %4 %5 %6 %7 %8 %9\n"},
+      {"/fb",
+       "%1 C:\\a\"b,c.txt %2 %3 %4 %5 %6 %7 %8 %9\n"
+       "%1 C:\\new?line.txt %2 %3 %4 %5 %6 %7 %8 %9\n"
+       "%1 C:\\tab?here.txt %2 %3 %4 %5 %6 %7 %8 %9\n"},
       {"/fcN", "   a\"b,c.txt\nnew?line.txt\ntab?here.txt\n"},
   };
   for (const auto& c : cases) {

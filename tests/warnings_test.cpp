@@ -13,8 +13,8 @@
 namespace {
 
 using testkit::RunOptions;
-using testkit::RunResult;
 using testkit::runQryOn;
+using testkit::RunResult;
 using testkit::TempTree;
 
 bool contains(const std::string& text, const std::string& part) {
@@ -23,8 +23,7 @@ bool contains(const std::string& text, const std::string& part) {
 
 std::size_t countOf(const std::string& text, const std::string& part) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
 
@@ -39,8 +38,8 @@ class WarningsTest : public ::testing::Test {
     tree.file("empty.md");
     tree.sizedFile("sub/note.md", 16);
     tree.sizedFile("sub/code.c", 16);
-    for (const char* name : {"small.md", "mega.md", "big.md", "empty.md", "sub/note.md",
-                             "sub/code.c"})
+    for (const char* name :
+         {"small.md", "mega.md", "big.md", "empty.md", "sub/note.md", "sub/code.c"})
       tree.setTime(name, 2024, 6, 15, 12, 0, 0);
   }
 
@@ -66,20 +65,13 @@ TEST_F(WarningsTest, UnknownSwitchesAreNamedAndChangeNothingFound) {
     std::string quoted;
   };
   const Case cases[] = {
-      {{"/k"}, "\"/k\""},
-      {{"--verbose"}, "\"--verbose\""},
-      {{"-name"}, "\"-name\""},
-      {{"--"}, "\"--\""},
-      {{"/"}, "\"/\""},
-      {{"/bz"}, "\"z\""},
-      {{"/qfx"}, "\"x\""},
-      {{"/1y"}, "\"y\""},
-      {{"/!w"}, "\"w\""},
-      {{"/:k"}, "\"k\""},
-      {{"/a!SQ"}, "\"Q\""},
-      {{"/v9"}, "\"9\""},
-      {{"/rx"}, "\"x\""},
-      {{"/hx"}, "\"x\""},
+      {{"/k"}, "\"/k\""},       {{"--verbose"}, "\"--verbose\""},
+      {{"-name"}, "\"-name\""}, {{"--"}, "\"--\""},
+      {{"/"}, "\"/\""},         {{"/bz"}, "\"z\""},
+      {{"/qfx"}, "\"x\""},      {{"/1y"}, "\"y\""},
+      {{"/!w"}, "\"w\""},       {{"/:k"}, "\"k\""},
+      {{"/a!SQ"}, "\"Q\""},     {{"/v9"}, "\"9\""},
+      {{"/rx"}, "\"x\""},       {{"/hx"}, "\"x\""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"C:\\*.md", "/fh"};
@@ -116,8 +108,7 @@ TEST_F(WarningsTest, ValuesWithUnreadRestsAreNamedAndReadByTheRules) {
       {"/s1.99M-", {"\".99\""}, {"big.md", "mega.md"}},
       {"/sK", {"\"K\""}, {"empty.md"}},
       // The first '-' ends the range: all of 2024 up to the first of this month.
-      {"/d2024-01-01", {"\"-01\""}, {"big.md", "empty.md", "mega.md", "small.md",
-                                     "sub/note.md"}},
+      {"/d2024-01-01", {"\"-01\""}, {"big.md", "empty.md", "mega.md", "small.md", "sub/note.md"}},
       {"/d13/45/2020", {"\"13\""}, {}},
       // No number before the T: zero days ago, today.
       {"/dyesterday", {"\"YES\"", "\"ERDAY\""}, {}},
@@ -165,16 +156,88 @@ TEST_F(WarningsTest, ASwitchWordThatIsAHostPathShowsTheFormThatSearchesIt) {
 }
 
 TEST_F(WarningsTest, WellFormedCommandLinesWarnOfNothing) {
-  const std::vector<std::string> switches = {
-      "/$TEXT", "/aHR", "/a!S.", "/a", "/s", "/s10K-1M", "/s0-100,80-150", "/s!0", "/d",
-      "/d7T-", "/d-1/1/85", "/d6T-T", "/dWe", "/dT", "/dFR-MO", "/d12/25/*", "/d12/*/95",
-      "/d95", "/dM", "/d15", "/d1/1/2024-", "/dT3", "/t", "/t17:00-8:00", "/t1N-", "/t12:",
-      "/t45", "/t45:30", "/tN2", "/t12:30:01", "/t0", "/tH:M:S", "/x", "/x*.[o,a]",
-      "/xnode_modules\\,.git\\", "/e!true", "/fs", "/fs!", "/fs.", "/fm", "/fmp", "/fms",
-      "/fm!", "/fpP\\N", "/fcNSD", "/f,", "/fb", "/f0", "/z", "/z.zip", "/zZIP,ARJ", "/r",
-      "/1", "/1:", "/1c", "/1rz", "/q", "/qfs", "/p", "/p20", "/pd", "/g", "/g3", "/h",
-      "/h.", "/b", "/bfd", "/:", "/:*C-F", "/:_C", "/:!fcn", "/:s", "/!", "/!q", "/!isg", "/v",
-      "/v2", "/v4", "/v5", "/`", "-s1K-", "-h"};
+  const std::vector<std::string> switches = {"/$TEXT",
+                                             "/aHR",
+                                             "/a!S.",
+                                             "/a",
+                                             "/s",
+                                             "/s10K-1M",
+                                             "/s0-100,80-150",
+                                             "/s!0",
+                                             "/d",
+                                             "/d7T-",
+                                             "/d-1/1/85",
+                                             "/d6T-T",
+                                             "/dWe",
+                                             "/dT",
+                                             "/dFR-MO",
+                                             "/d12/25/*",
+                                             "/d12/*/95",
+                                             "/d95",
+                                             "/dM",
+                                             "/d15",
+                                             "/d1/1/2024-",
+                                             "/dT3",
+                                             "/t",
+                                             "/t17:00-8:00",
+                                             "/t1N-",
+                                             "/t12:",
+                                             "/t45",
+                                             "/t45:30",
+                                             "/tN2",
+                                             "/t12:30:01",
+                                             "/t0",
+                                             "/tH:M:S",
+                                             "/x",
+                                             "/x*.[o,a]",
+                                             "/xnode_modules\\,.git\\",
+                                             "/e!true",
+                                             "/fs",
+                                             "/fs!",
+                                             "/fs.",
+                                             "/fm",
+                                             "/fmp",
+                                             "/fms",
+                                             "/fm!",
+                                             "/fpP\\N",
+                                             "/fcNSD",
+                                             "/f,",
+                                             "/fb",
+                                             "/f0",
+                                             "/z",
+                                             "/z.zip",
+                                             "/zZIP,ARJ",
+                                             "/r",
+                                             "/1",
+                                             "/1:",
+                                             "/1c",
+                                             "/1rz",
+                                             "/q",
+                                             "/qfs",
+                                             "/p",
+                                             "/p20",
+                                             "/pd",
+                                             "/g",
+                                             "/g3",
+                                             "/h",
+                                             "/h.",
+                                             "/b",
+                                             "/bfd",
+                                             "/:",
+                                             "/:*C-F",
+                                             "/:_C",
+                                             "/:!fcn",
+                                             "/:s",
+                                             "/!",
+                                             "/!q",
+                                             "/!isg",
+                                             "/v",
+                                             "/v2",
+                                             "/v4",
+                                             "/v5",
+                                             "/`",
+                                             "-s1K-",
+                                             "-h"};
   for (const std::string& sw : switches) {
     const RunResult r = run({"C:\\*.md", "/fh", sw});
     EXPECT_FALSE(contains(r.err, "WARNING!")) << sw << ": " << r.err;

@@ -72,8 +72,8 @@ std::string TempTree::symlink(const std::string& relative, const std::string& ta
   return p;
 }
 
-void TempTree::setTime(const std::string& relative, int year, int month, int day,
-                       int hour, int minute, int second) {
+void TempTree::setTime(const std::string& relative, int year, int month, int day, int hour,
+                       int minute, int second) {
   std::time_t t = localMoment(year, month, day, hour, minute, second);
   struct timespec times[2] = {{t, 0}, {t, 0}};
   if (utimensat(AT_FDCWD, path(relative).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)

@@ -25,8 +25,8 @@ class TempTree {
   std::string dir(const std::string& relative);
   std::string symlink(const std::string& relative, const std::string& target);
   // Local-time modification stamp, e.g. setTime("a.txt", 2024, 3, 5, 14, 30, 0).
-  void setTime(const std::string& relative, int year, int month, int day,
-               int hour = 0, int minute = 0, int second = 0);
+  void setTime(const std::string& relative, int year, int month, int day, int hour = 0,
+               int minute = 0, int second = 0);
   void setMode(const std::string& relative, unsigned mode);
 
  private:
@@ -35,8 +35,7 @@ class TempTree {
 
 // Seconds since the epoch of a local date and time, daylight saving time
 // decided by the date.
-std::time_t localMoment(int year, int month, int day, int hour = 0, int minute = 0,
-                        int second = 0);
+std::time_t localMoment(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& hostPath);

@@ -26,24 +26,24 @@ using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> buildEnv(const RunOptions& options) {
   std::map<std::string, std::string> env;
-  for (const char* keep : {"PATH", "HOME", "LANG", "LC_ALL", "TZ", "ASAN_OPTIONS",
-                           "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+  for (const char* keep :
+       {"PATH", "HOME", "LANG", "LC_ALL", "TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = std::getenv(keep)) env[keep] = v;
   }
   env["TERM"] = "xterm";
   for (const auto& [name, value] : options.env) {
-    if (value) env[name] = *value;
-    else env.erase(name);
+    if (value)
+      env[name] = *value;
+    else
+      env.erase(name);
   }
   std::vector<std::string> out;
   for (const auto& [name, value] : env) out.push_back(name + "=" + value);
   return out;
 }
 
-[[noreturn]] void execChild(const std::vector<std::string>& args,
-                            const RunOptions& options) {
-  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
-    _exit(126);
+[[noreturn]] void execChild(const std::vector<std::string>& args, const RunOptions& options) {
+  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
   std::string binary = options.binary.empty() ? QRY_BINARY : options.binary;
   std::vector<std::string> envStrings = buildEnv(options);
   std::vector<char*> argv;
@@ -98,8 +98,8 @@ RunResult runQry(const std::vector<std::string>& args, const RunOptions& options
   auto deadline = Clock::now() + options.timeout;
   char buffer[65536];
   while (open > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       kill(pid, SIGKILL);
       break;
@@ -133,9 +133,9 @@ RunResult runQryOn(const std::string& drives, const std::vector<std::string>& ar
   return runQry(args, options);
 }
 
-PtySession::PtySession(const std::vector<std::string>& args, const RunOptions& options,
-                       int rows, int cols) {
-  struct winsize ws{};
+PtySession::PtySession(const std::vector<std::string>& args, const RunOptions& options, int rows,
+                       int cols) {
+  struct winsize ws {};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
   pid_t pid = forkpty(&master_, nullptr, nullptr, &ws);

@@ -12,9 +12,9 @@
 namespace testkit {
 
 struct RunResult {
-  std::string out;   // standard output
-  std::string err;   // standard error
-  int exitCode = -1; // 128 + n when killed by signal n
+  std::string out;    // standard output
+  std::string err;    // standard error
+  int exitCode = -1;  // 128 + n when killed by signal n
 };
 
 struct RunOptions {
@@ -40,8 +40,8 @@ RunResult runQryOn(const std::string& drives, const std::vector<std::string>& ar
 // on the terminal, which is the child's controlling terminal).
 class PtySession {
  public:
-  PtySession(const std::vector<std::string>& args, const RunOptions& options = {},
-             int rows = 25, int cols = 80);
+  PtySession(const std::vector<std::string>& args, const RunOptions& options = {}, int rows = 25,
+             int cols = 80);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
