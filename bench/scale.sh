@@ -35,7 +35,8 @@ for corpus in "$medium" "$large" "$flat"; do
     times=()
     peak=0
     for ((i = 0; i < rounds; i++)); do
-      out=$(/usr/bin/time -f '%e %M' "$qry" "${args[@]}" 2>&1 >/dev/null | tail -1)
+      # qry answers 1 when it found something: not a failure here.
+      out=$({ /usr/bin/time -f "%e %M" "$qry" "${args[@]}" 2>&1 >/dev/null || true; } | tail -1)
       times+=("${out% *}")
       m=${out#* }
       ((m > peak)) && peak=$m
