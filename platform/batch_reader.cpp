@@ -16,6 +16,18 @@ namespace {
 // As InputFile::openAt opens a name the listing typed as regular.
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_NOATIME;
 
+// ThreadSanitizer follows a descriptor's number from open to close, but it
+// sees neither an open nor a close made through the ring. A number closed
+// unseen on one thread and reopened unseen on another then looks like one
+// descriptor used by both threads without order: a race report on sound
+// code. A plain close() is seen and forgets the number's past, so under
+// that sanitizer the closes are plain.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kPlainCloses = true;
+#else
+constexpr bool kPlainCloses = false;
+#endif
+
 }  // namespace
 
 BatchReader::BatchReader(bool useRing) {
@@ -186,7 +198,7 @@ void BatchReader::read(std::span<BatchFile> files) {
 
 void BatchReader::close(std::span<BatchFile> files) {
   if (files.size() > kMostFiles) files = files.first(kMostFiles);
-  if (ring_ == nullptr) {
+  if (ring_ == nullptr || kPlainCloses) {
     for (BatchFile& file : files) file.file.close();
     return;
   }
