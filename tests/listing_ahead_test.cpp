@@ -15,22 +15,9 @@
 
 namespace {
 
-using testkit::PtySession;
 using testkit::RunOptions;
 using testkit::TempTree;
-
-std::string withoutElapsed(const std::string& text) {
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::string line = text.substr(start, end - start);
-    if (line.find(" second") == std::string::npos) out += line;
-    start = end;
-  }
-  return out;
-}
+using testkit::withoutElapsed;
 
 class ListingAheadRun : public ::testing::Test {
  protected:
@@ -132,24 +119,18 @@ TEST_F(ListingAheadRun, SkipsAndStopsActAsWithoutListingThreads) {
   const std::vector<std::vector<std::string>> scripts = {
       {" \x1b[A", " \x1b[A", "n"}, {" \x1b[B", "n\x1b[A"}, {" ", " ", "\x1b"}};
   for (const std::vector<std::string>& keys : scripts) {
-    std::string screens[2];
-    int exitCodes[2] = {0, 0};
-    int slot = 0;
+    std::vector<testkit::TypedRun> runs;
     for (const char* listers : {"1", "6"}) {
       RunOptions options;
       options.env["QRYDRIVES"] = "C:=" + tree.path("t");
       options.env["QRYLISTERS"] = listers;
-      PtySession pty({"C:\\*.*", "/p3", "/m!", "/fm!", "/fp"}, options);
-      for (const std::string& key : keys) {
-        ASSERT_TRUE(pty.expect(kPrompt)) << listers << pty.screen();
-        pty.send(key);
-      }
-      exitCodes[slot] = pty.wait();
-      screens[slot++] = withoutElapsed(pty.screen());
+      runs.push_back(
+          testkit::typeAtPrompts({"C:\\*.*", "/p3", "/m!", "/fm!", "/fp"}, options, keys, kPrompt));
+      ASSERT_TRUE(runs.back().promptsSeen) << listers << runs.back().screen;
     }
-    EXPECT_NE(-1, exitCodes[0]) << screens[0];
-    EXPECT_EQ(exitCodes[0], exitCodes[1]);
-    EXPECT_EQ(screens[0], screens[1]);
+    EXPECT_NE(-1, runs[0].exitCode) << runs[0].screen;
+    EXPECT_EQ(runs[0].exitCode, runs[1].exitCode);
+    EXPECT_EQ(runs[0].screen, runs[1].screen);
   }
 }
 

@@ -14,23 +14,9 @@
 
 namespace {
 
-using testkit::PtySession;
 using testkit::RunOptions;
 using testkit::TempTree;
-
-// The line of the elapsed time can differ between two runs.
-std::string withoutElapsed(const std::string& text) {
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::string line = text.substr(start, end - start);
-    if (line.find(" second") == std::string::npos) out += line;
-    start = end;
-  }
-  return out;
-}
+using testkit::withoutElapsed;
 
 class ScanAheadRun : public ::testing::Test {
  protected:
@@ -129,24 +115,18 @@ TEST_F(ScanAheadRun, KeysBetweenEntriesActAsWithOneThread) {
   const char kPrompt[] = "<ESC> quit; other to continue";
   const std::vector<std::string> scripts[] = {{" ", "s", "n"}, {" ", "\x1b"}};
   for (const std::vector<std::string>& keys : scripts) {
-    std::string screens[2];
-    int exitCodes[2] = {0, 0};
-    int slot = 0;
+    std::vector<testkit::TypedRun> runs;
     for (const char* threads : {"1", "3"}) {
       RunOptions options;
       options.env["QRYDRIVES"] = "C:=" + tree.root() + ";D:=" + tree.path("d2");
       options.env["QRYTHREADS"] = threads;
-      PtySession pty({"CD:\\*.*", "/$needle,other", "/p4", "/m!", "/fm!", "/fp"}, options);
-      for (const std::string& key : keys) {
-        ASSERT_TRUE(pty.expect(kPrompt)) << threads << pty.screen();
-        pty.send(key);
-      }
-      exitCodes[slot] = pty.wait();
-      screens[slot++] = withoutElapsed(pty.screen());
+      runs.push_back(testkit::typeAtPrompts(
+          {"CD:\\*.*", "/$needle,other", "/p4", "/m!", "/fm!", "/fp"}, options, keys, kPrompt));
+      ASSERT_TRUE(runs.back().promptsSeen) << threads << runs.back().screen;
     }
-    EXPECT_NE(-1, exitCodes[0]) << screens[0];
-    EXPECT_EQ(exitCodes[0], exitCodes[1]);
-    EXPECT_EQ(screens[0], screens[1]);
+    EXPECT_NE(-1, runs[0].exitCode) << runs[0].screen;
+    EXPECT_EQ(runs[0].exitCode, runs[1].exitCode);
+    EXPECT_EQ(runs[0].screen, runs[1].screen);
   }
 }
 
@@ -159,24 +139,20 @@ TEST_F(ScanAheadRun, SkipKeysDropWhatWasReadAheadAsOneThreadWould) {
     // Paused at w\a0\top.txt, whose directory's subdirectories were read
     // ahead, and further on.
     for (const char* pause : {"/p2", "/p9"}) {
-      std::string screens[2];
-      int exitCodes[2] = {0, 0};
-      int slot = 0;
+      std::vector<testkit::TypedRun> runs;
       for (const char* threads : {"1", "4"}) {
         RunOptions options;
         options.env["QRYDRIVES"] = "C:=" + tree.path("w");
         options.env["QRYTHREADS"] = threads;
-        PtySession pty({"C:\\*.*", "/$needle,other", pause, "/fm!", "/fp"}, options);
-        ASSERT_TRUE(pty.expect(kPrompt)) << threads << pty.screen();
         // "n" answers the prompt; the arrow is read by the key check after
         // the entry found.
-        pty.send(std::string("n") + arrow);
-        exitCodes[slot] = pty.wait();
-        screens[slot++] = withoutElapsed(pty.screen());
+        runs.push_back(testkit::typeAtPrompts({"C:\\*.*", "/$needle,other", pause, "/fm!", "/fp"},
+                                              options, {std::string("n") + arrow}, kPrompt));
+        ASSERT_TRUE(runs.back().promptsSeen) << threads << runs.back().screen;
       }
-      EXPECT_NE(-1, exitCodes[0]) << screens[0];
-      EXPECT_EQ(exitCodes[0], exitCodes[1]) << arrow + 1 << pause;
-      EXPECT_EQ(screens[0], screens[1]) << arrow + 1 << pause;
+      EXPECT_NE(-1, runs[0].exitCode) << runs[0].screen;
+      EXPECT_EQ(runs[0].exitCode, runs[1].exitCode) << arrow + 1 << pause;
+      EXPECT_EQ(runs[0].screen, runs[1].screen) << arrow + 1 << pause;
     }
   }
 }

@@ -204,4 +204,34 @@ int PtySession::wait(std::chrono::milliseconds timeout) {
   return exited_ ? exitCode_ : -1;
 }
 
+std::string withoutElapsed(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (line.find(" second") == std::string::npos) out += line;
+    start = end;
+  }
+  return out;
+}
+
+TypedRun typeAtPrompts(const std::vector<std::string>& args, const RunOptions& options,
+                       const std::vector<std::string>& keys, const std::string& prompt) {
+  TypedRun run;
+  PtySession pty(args, options);
+  for (const std::string& key : keys) {
+    if (!pty.expect(prompt)) {
+      run.screen = pty.screen();
+      return run;
+    }
+    pty.send(key);
+  }
+  run.promptsSeen = true;
+  run.exitCode = pty.wait();
+  run.screen = withoutElapsed(pty.screen());
+  return run;
+}
+
 }  // namespace testkit

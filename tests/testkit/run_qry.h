@@ -36,6 +36,20 @@ RunResult runQry(const std::vector<std::string>& args, const RunOptions& options
 RunResult runQryOn(const std::string& drives, const std::vector<std::string>& args,
                    RunOptions options = {});
 
+// The text without the summary's line of elapsed time, which can differ
+// between two runs that are otherwise alike.
+std::string withoutElapsed(const std::string& text);
+
+// A run on a pseudo-terminal that sends each key once the prompt shows
+// again after the previous one, and then waits for the program to end.
+struct TypedRun {
+  std::string screen;        // without the elapsed time (withoutElapsed)
+  int exitCode = -1;         // -1: it did not end
+  bool promptsSeen = false;  // every key found its prompt
+};
+TypedRun typeAtPrompts(const std::vector<std::string>& args, const RunOptions& options,
+                       const std::vector<std::string>& keys, const std::string& prompt);
+
 // A qry process on a pseudo-terminal (standard input, output and error all
 // on the terminal, which is the child's controlling terminal).
 class PtySession {
