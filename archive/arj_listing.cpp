@@ -27,8 +27,8 @@ ArchiveReader::Step ArchiveReader::parseArjHeader(Header& header) {
   input_.skip(2);  // flags, method
   if (!input_.readByte(header.entryType)) return Step::End;
   // Only files (binary or text), not the archive header, comments,
-  // directories or volume labels.
-  if (static_cast<std::int8_t>(header.entryType) > 1) return Step::Reject;
+  // directories, volume labels or types no archiver writes.
+  if (header.entryType > 1) return Step::Reject;
   input_.skip(1);
   if (!input_.readWord(header.time) || !input_.readWord(header.date)) return Step::End;
   if (!readSizes(header)) return Step::End;

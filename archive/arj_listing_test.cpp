@@ -96,8 +96,8 @@ TEST_F(ArjListing, DamagedHeadersArePassedOverOrEndTheList) {
     EXPECT_EQ(c.outcome, header(ArchiveType::Arj, c.bytes).outcome);
   }
   // Entries that are no file: the archive's own header, a directory, a
-  // volume label.
-  for (unsigned type : {2U, 3U, 4U}) {
+  // volume label, and types over 127 (no sign to make them files).
+  for (unsigned type : {2U, 3U, 4U, 0x80U, 0xFFU}) {
     SCOPED_TRACE(type);
     const std::string entry = test_archives::arjHeader("ENTRY", 0, "", type, 0, kDosStamp);
     EXPECT_EQ(HeaderOutcome::PassedOver, header(ArchiveType::Arj, entry).outcome);
