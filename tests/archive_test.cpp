@@ -350,8 +350,11 @@ TEST_F(ExtractionSignalTest, EndSignalsDuringExtractionLeaveNoTemporaryDirectory
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     (void)std::remove(tree.path("ran").c_str());  // not there the first time
-    // The archiver ends its parent, the search, and keeps writing.
-    fakeUnar("kill -" + std::to_string(sig) + " $PPID\nwhile :; do : > IN.TXT; done");
+    // The archiver ends its parent, the search, and keeps writing; once the
+    // search is gone (killed with the test, say), it stops soon after.
+    fakeUnar("kill -" + std::to_string(sig) +
+             " $PPID\nn=0\nwhile [ $n -lt 1000 ]; do : > IN.TXT; kill -0 $PPID 2>/dev/null || "
+             "n=$((n+1)); done");
     auto r = runQry({"C:\\*.*", "/z.", "/$needle", "/fs!"}, options());
     EXPECT_EQ(128 + sig, r.exitCode) << r.err;
     EXPECT_EQ("ran\n", ran());
